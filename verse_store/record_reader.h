@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orlinde {
+
+// Where the record reader gets its bytes from: the verse file, or memory in tests and fuzzing.
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to `size` bytes, and 0 only at the end. Throws VerseFileError on a read error.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+    virtual void seek(std::uint64_t offset) = 0;
+};
+
+// Reads verse records one after the other, streaming: it holds one buffer and the record being
+// read, never the file.
+//
+// Besides the records the program writes, it reads whatever a text editor may leave:
+// - line ends may be CR LF, LF or CR; a UTF-8 byte-order mark at the start is skipped;
+// - blank lines (only spaces or tabs) hold no record;
+// - a line that does not start with a double quote, after leading blanks, is one verse as it
+// stands;
+// - a quoted record ends at the last double quote of the line where it ends; when its first line
+//   has no other quote it goes on, line breaks included, up to a line that has one; when the file
+//   ends first, the record is the rest of its first line and reading goes on at the next line;
+// - bytes that are not UTF-8 are read as Windows-1252;
+// - a record longer than `maxtextbytes` is cut to that many bytes of text, and reading goes on
+//   after its end.
+class RecordReader
+{
+public:
+    static constexpr std::size_t maxtextbytes = 64 * 1024;
+
+    explicit RecordReader(ByteSource& source);
+
+    // True when no record follows the reading position.
+    bool atend();
+    // The text of the record at the reading position, which then moves past it; empty at the end.
+    std::string readnext();
+
+private:
+    int peek();
+    int get() { return peek() < 0 ? -1 : static_cast<unsigned char>(buffer_[pos_++]); }
+    bool refill();
+    std::uint64_t tell() const { return bufferstart_ + pos_; }
+    void seekto(std::uint64_t offset);
+    void skipbyteordermark();
+    void skipblanks();
+    bool readlineend(std::string* into);
+
+    struct Line
+    {
+        std::size_t quotes = 0;      // double quotes on it
+        std::uint64_t lastquote = 0; // where its last one stands, counted in the record
+    };
+    Line readline(std::string& raw, std::uint64_t& recordlength);
+    void keep(std::string& raw, const char* bytes, std::size_t count) const;
+    std::string readquoted();
+    std::string readunquoted();
+
+    ByteSource& source_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t length_ = 0;
+    std::uint64_t bufferstart_ = 0;
+    bool started_ = false;
+};
+
+} // namespace orlinde

@@ -1,0 +1,165 @@
+#include "verse_source.h"
+
+#include "file_io.h"
+#include "record_reader.h"
+
+#include <cstdio>
+
+namespace fs = std::filesystem;
+
+namespace orlinde {
+
+namespace {
+
+class FileSource : public ByteSource
+{
+public:
+    FileSource(FileHandle file, const fs::path& path) : file_(std::move(file)), path_(path) {}
+
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        errno = 0;
+        const std::size_t count = std::fread(buffer, 1, size, file_.get());
+        if (count < size && std::ferror(file_.get()))
+            throw VerseFileError("read", path_, lasterror());
+        return count;
+    }
+
+    void seek(std::uint64_t offset) override
+    {
+        errno = 0;
+        if (seekfile(file_.get(), offset, SEEK_SET) != 0)
+            throw VerseFileError("read", path_, lasterror());
+    }
+
+private:
+    FileHandle file_;
+    fs::path path_;
+};
+
+// Writes `bytes` and closes the file, returning the first failure.
+std::error_code writeandclose(FileHandle file, std::string_view bytes)
+{
+    errno = 0;
+    std::error_code failure;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+        std::fflush(file.get()) != 0)
+        failure = lasterror();
+    if (std::fclose(file.release()) != 0 && !failure)
+        failure = lasterror();
+    return failure;
+}
+
+} // namespace
+
+struct VerseSource::Reading
+{
+    Reading(FileHandle file, const fs::path& path) : source(std::move(file), path), reader(source)
+    {
+    }
+
+    FileSource source;
+    RecordReader reader;
+};
+
+VerseSource::VerseSource(fs::path file) : file_(std::move(file)) {}
+
+VerseSource::~VerseSource() = default;
+
+std::error_code VerseSource::open()
+{
+    close();
+    std::error_code error;
+    const fs::file_status status = fs::status(file_, error);
+    if (status.type() == fs::file_type::not_found)
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (error)
+        return error;
+    if (fs::is_directory(status))
+        return std::make_error_code(std::errc::is_a_directory);
+    if (!fs::is_regular_file(status))
+        return versefile_errc::not_a_regular_file;
+    errno = 0;
+    FileHandle file = openfile(file_, "rb");
+    if (!file)
+        return lasterror();
+    reading_ = std::make_unique<Reading>(std::move(file), file_);
+    return {};
+}
+
+void VerseSource::close()
+{
+    reading_.reset();
+}
+
+bool VerseSource::isopen() const
+{
+    return reading_ != nullptr;
+}
+
+bool VerseSource::atend()
+{
+    return !reading_ || reading_->reader.atend();
+}
+
+std::string VerseSource::readnext()
+{
+    return reading_ ? reading_->reader.readnext() : std::string();
+}
+
+VerseOutcome VerseSource::nextverse()
+{
+    if (!atend())
+        return readnext();
+    close();
+    if (open())
+        return std::nullopt;
+    try {
+        if (atend())
+            return std::nullopt;
+        return readnext();
+    } catch (const VerseFileError&) {
+        return std::nullopt;
+    }
+}
+
+void VerseSource::builddefaults()
+{
+    std::string contents;
+    for (const std::string_view verse : defaultverses)
+        contents += encoderecord(verse);
+
+    fs::path building = file_;
+    building += ".new";
+    errno = 0;
+    FileHandle file = openfile(building, "wb");
+    if (!file)
+        throw VerseFileError("create", file_, lasterror());
+    std::error_code failure = writeandclose(std::move(file), contents);
+    if (!failure)
+        fs::rename(building, file_, failure);
+    if (failure) {
+        std::error_code ignored;
+        fs::remove(building, ignored);
+        throw VerseFileError("create", file_, failure);
+    }
+}
+
+void VerseSource::append(std::string_view text)
+{
+    errno = 0;
+    FileHandle file = openfile(file_, "ab");
+    if (!file)
+        throw VerseFileError("append to", file_, lasterror());
+    const std::int64_t oldsize =
+        seekfile(file.get(), 0, SEEK_END) == 0 ? tellfile(file.get()) : std::int64_t{-1};
+    if (oldsize < 0)
+        throw VerseFileError("append to", file_, lasterror());
+    if (const std::error_code failure = writeandclose(std::move(file), encoderecord(text))) {
+        std::error_code ignored;
+        fs::resize_file(file_, static_cast<std::uintmax_t>(oldsize), ignored);
+        throw VerseFileError("append to", file_, failure);
+    }
+}
+
+} // namespace orlinde

@@ -87,6 +87,12 @@ std::error_code VerseSource::open()
     return {};
 }
 
+void VerseSource::openorthrow()
+{
+    if (const std::error_code error = open())
+        throw VerseFileError("open", file_, error);
+}
+
 void VerseSource::close()
 {
     reading_.reset();

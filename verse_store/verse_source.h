@@ -33,6 +33,8 @@ public:
     // std::errc::no_such_file_or_directory means there is no verse file. Only a regular file is
     // opened, so a folder, a pipe or a device never blocks the program.
     std::error_code open();
+    // open, for callers that cannot go on without the file: throws VerseFileError instead.
+    void openorthrow();
     // Closing a closed handle is harmless.
     void close();
     bool isopen() const;

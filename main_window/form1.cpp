@@ -1,0 +1,110 @@
+#include "form1.h"
+
+#include "verse_source.h"
+#include "window_look.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+
+using windowlook::twips;
+
+Form1::Form1(orlinde::VerseSource& verses, Desktop desktop, QWidget* parent)
+    : QMainWindow(parent), verses_(verses), desktop_(std::move(desktop))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Orlinde"));
+    createlabels();
+    createmenus();
+}
+
+void Form1::createlabels()
+{
+    auto* client = new QWidget(this);
+    windowlook::paintclientarea(client, twips(10065, 3255));
+    setCentralWidget(client);
+
+    Label1 = windowlook::createheading(client, twips(2280, 120, 5175, 735));
+
+    // Taller than the window on purpose: a long verse is cut off at the bottom edge.
+    Label2 = new QLabel(QStringLiteral("Label2"), client);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::PlainText);
+    Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label2->setWordWrap(true);
+    Label2->setFont(windowlook::font(13.5));
+    Label2->setGeometry(twips(600, 720, 8535, 7455));
+}
+
+void Form1::createmenus()
+{
+    f = menuBar()->addMenu(QStringLiteral("&File"));
+    f->setObjectName(QStringLiteral("f"));
+
+    addv = f->addAction(QStringLiteral("&Add Verse"));
+    addv->setObjectName(QStringLiteral("addv"));
+    connect(addv, &QAction::triggered, this, &Form1::addverserequested);
+
+    everses = f->addAction(QStringLiteral("&Edit Verses"));
+    everses->setObjectName(QStringLiteral("everses"));
+    connect(everses, &QAction::triggered, this, &Form1::editverses);
+
+    qt = menuBar()->addAction(QStringLiteral("&quit"));
+    qt->setObjectName(QStringLiteral("qt"));
+    connect(qt, &QAction::triggered, this, &Form1::quit);
+}
+
+void Form1::load()
+{
+    if (const std::error_code error = verses_.open()) {
+        if (error != std::errc::no_such_file_or_directory)
+            throw orlinde::VerseFileError("open", verses_.file(), error);
+        desktop_.showmessage(QStringLiteral("prayer verses not found!  Building..."));
+        verses_.builddefaults();
+        verses_.openorthrow();
+    }
+    shownextverse();
+}
+
+void Form1::showverse()
+{
+    desktop_.run([this] { shownextverse(); });
+}
+
+void Form1::shownextverse()
+{
+    if (const orlinde::VerseOutcome verse = verses_.nextverse())
+        Label2->setText(QString::fromStdString(*verse));
+    else
+        desktop_.showmessage(QStringLiteral("prayer verses not found!"));
+}
+
+void Form1::mouseReleaseEvent(QMouseEvent* event)
+{
+    // Clicks on the labels come here too: they pass mouse events on to the window.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        showverse();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    quit();
+}
+
+void Form1::editverses()
+{
+    desktop_.run([this] {
+        // The editor may rewrite the file: let go of it, then start the cycle again.
+        verses_.close();
+        desktop_.starteditor(QString::fromStdU16String(verses_.file().u16string()));
+        verses_.openorthrow();
+    });
+}
+
+void Form1::quit()
+{
+    QCoreApplication::exit(0);
+}

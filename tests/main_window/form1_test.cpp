@@ -1,0 +1,319 @@
+#include "form1.h"
+#include "verse_source.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QByteArray readbytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writebytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString verse(int index)
+{
+    return QString::fromUtf8(orlinde::defaultverses[static_cast<std::size_t>(index)].data(),
+                             static_cast<qsizetype>(orlinde::defaultverses[index].size()));
+}
+
+} // namespace
+
+class Form1Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void looksAsLaidOut();
+    void startupWithoutAFileBuildsTheDefaultOne();
+    void startupWithAFileShowsItsFirstRecord();
+    void startupWithAnEmptyFileSaysNoVerseWasFound();
+    void startupLeavesAFileItCannotReadAlone();
+    void aClickShowsTheNextVerse_data();
+    void aClickShowsTheNextVerse();
+    void clicksCycleThroughTheFile();
+    void noVerseToShowKeepsTheShownOne();
+    void editVersesRestartsTheCycleAfterTheEditor();
+    void editorThatCannotStartEndsTheProgram();
+    void quitEndsTheProgramWithStatusZero_data();
+    void quitEndsTheProgramWithStatusZero();
+
+private:
+    QString filepath() const { return folder->filePath(QStringLiteral("prayerv.txt")); }
+    Form1& loadedform();
+    void click(const char* target);
+    QString shownverse() const { return form->findChild<QLabel*>(QStringLiteral("Label2"))->text(); }
+
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<orlinde::VerseSource> verses;
+    std::unique_ptr<Form1> form;
+    QStringList messages;
+    QStringList editorfiles;
+    QStringList failures;
+    std::function<void()> onmessage;
+    std::function<void()> oneditor;
+};
+
+void Form1Test::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    verses = std::make_unique<orlinde::VerseSource>(fs::path(filepath().toStdU16String()));
+    Desktop desktop{
+        .showmessage =
+            [this](const QString& text) {
+                messages << text;
+                if (onmessage)
+                    onmessage();
+            },
+        .starteditor =
+            [this](const QString& file) {
+                if (oneditor)
+                    oneditor();
+                editorfiles << file;
+            },
+        .fail = [this](const QString& failure) { failures << failure; },
+    };
+    form = std::make_unique<Form1>(*verses, desktop);
+}
+
+void Form1Test::cleanup()
+{
+    form.reset();
+    verses.reset();
+    folder.reset();
+    messages.clear();
+    editorfiles.clear();
+    failures.clear();
+    onmessage = nullptr;
+    oneditor = nullptr;
+}
+
+Form1& Form1Test::loadedform()
+{
+    form->load();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        qFatal("the main window was never shown");
+    return *form;
+}
+
+void Form1Test::click(const char* target)
+{
+    if (qstrcmp(target, "background") == 0) {
+        // Below the heading and left of the verse: no label covers this point.
+        QTest::mouseClick(form->centralWidget(), Qt::LeftButton, {}, QPoint(10, 200));
+        return;
+    }
+    auto* label = form->findChild<QLabel*>(QString::fromLatin1(target));
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(label->width() / 2, 20));
+}
+
+void Form1Test::looksAsLaidOut()
+{
+    QCOMPARE(form->windowTitle(), QStringLiteral("Orlinde"));
+    QWidget* client = form->centralWidget();
+    QCOMPARE(client->size(), QSize(671, 217));
+    QCOMPARE(client->palette().color(QPalette::Window), QColor(255, 192, 128));
+    QVERIFY(client->autoFillBackground());
+
+    auto* heading = form->findChild<QLabel*>(QStringLiteral("Label1"));
+    QVERIFY(heading);
+    QCOMPARE(heading->text(), QStringLiteral("Orlinde"));
+    QCOMPARE(heading->geometry(), QRect(152, 8, 345, 49));
+    QCOMPARE(heading->font().pointSizeF(), 22.5);
+    QVERIFY(heading->font().bold() && heading->font().italic());
+    QCOMPARE(heading->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    QCOMPARE(heading->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+
+    auto* verselabel = form->findChild<QLabel*>(QStringLiteral("Label2"));
+    QVERIFY(verselabel);
+    QCOMPARE(verselabel->text(), QStringLiteral("Label2"));
+    QCOMPARE(verselabel->geometry(), QRect(40, 48, 569, 497));
+    QCOMPARE(verselabel->font().pointSizeF(), 13.5);
+    QVERIFY(verselabel->font().bold() && !verselabel->font().italic());
+    QVERIFY(verselabel->wordWrap());
+    QCOMPARE(verselabel->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    QCOMPARE(verselabel->textFormat(), Qt::PlainText);
+
+    const QList<QAction*> toplevel = form->menuBar()->actions();
+    QCOMPARE(toplevel.size(), 2);
+    QCOMPARE(toplevel[0]->text(), QStringLiteral("&File"));
+    QVERIFY(toplevel[0]->menu());
+    QCOMPARE(toplevel[1]->objectName(), QStringLiteral("qt"));
+    QCOMPARE(toplevel[1]->text(), QStringLiteral("&quit"));
+    QVERIFY(!toplevel[1]->menu());
+    const QList<QAction*> file = toplevel[0]->menu()->actions();
+    QCOMPARE(file.size(), 2);
+    QCOMPARE(file[0]->objectName(), QStringLiteral("addv"));
+    QCOMPARE(file[0]->text(), QStringLiteral("&Add Verse"));
+    QCOMPARE(file[1]->objectName(), QStringLiteral("everses"));
+    QCOMPARE(file[1]->text(), QStringLiteral("&Edit Verses"));
+}
+
+void Form1Test::startupWithoutAFileBuildsTheDefaultOne()
+{
+    bool fileexistedduringmessage = true;
+    bool windowshownduringmessage = true;
+    onmessage = [&] {
+        fileexistedduringmessage = QFile::exists(filepath());
+        windowshownduringmessage = form->isVisible();
+    };
+    loadedform();
+    QCOMPARE(messages, QStringList{QStringLiteral("prayer verses not found!  Building...")});
+    QVERIFY(!fileexistedduringmessage);
+    QVERIFY(!windowshownduringmessage);
+    QCOMPARE(shownverse(), verse(0));
+    QCOMPARE(readbytes(filepath()), readbytes(QStringLiteral(ORLINDE_TEST_DATA "/default_prayerv.txt")));
+}
+
+void Form1Test::startupWithAFileShowsItsFirstRecord()
+{
+    writebytes(filepath(), "\"mine\"\r\n\"second\"\r\n");
+    loadedform();
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(shownverse(), QStringLiteral("mine"));
+}
+
+void Form1Test::startupWithAnEmptyFileSaysNoVerseWasFound()
+{
+    writebytes(filepath(), "");
+    loadedform();
+    QCOMPARE(messages, QStringList{QStringLiteral("prayer verses not found!")});
+    QCOMPARE(shownverse(), QStringLiteral("Label2"));
+    QCOMPARE(readbytes(filepath()), QByteArray());
+}
+
+void Form1Test::startupLeavesAFileItCannotReadAlone()
+{
+    QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("prayerv.txt")));
+    QVERIFY_THROWS_EXCEPTION(orlinde::VerseFileError, form->load());
+    QVERIFY(messages.isEmpty());
+    QVERIFY(QFileInfo(filepath()).isDir());
+}
+
+void Form1Test::aClickShowsTheNextVerse_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("background") << QByteArray("background");
+    QTest::newRow("heading") << QByteArray("Label1");
+    QTest::newRow("verse") << QByteArray("Label2");
+}
+
+void Form1Test::aClickShowsTheNextVerse()
+{
+    QFETCH(QByteArray, target);
+    verses->builddefaults();
+    loadedform();
+    click(target.constData());
+    QCOMPARE(shownverse(), verse(1));
+    click(target.constData());
+    QCOMPARE(shownverse(), verse(2));
+    QTest::mouseClick(form->centralWidget(), Qt::RightButton, {}, QPoint(10, 200));
+    QCOMPARE(shownverse(), verse(2));
+}
+
+void Form1Test::clicksCycleThroughTheFile()
+{
+    verses->builddefaults();
+    loadedform();
+    QStringList shown;
+    for (int i = 0; i < 6; ++i) {
+        click("Label2");
+        shown << shownverse();
+    }
+    QCOMPARE(shown, (QStringList{verse(1), verse(2), verse(3), verse(4), verse(0), verse(1)}));
+    QVERIFY(messages.isEmpty());
+}
+
+void Form1Test::noVerseToShowKeepsTheShownOne()
+{
+    writebytes(filepath(), "\"only\"\r\n");
+    loadedform();
+    QVERIFY(QFile::remove(filepath()));
+    click("background");
+    QCOMPARE(messages, QStringList{QStringLiteral("prayer verses not found!")});
+    QCOMPARE(shownverse(), QStringLiteral("only"));
+    QVERIFY(failures.isEmpty());
+}
+
+void Form1Test::editVersesRestartsTheCycleAfterTheEditor()
+{
+    writebytes(filepath(), "\"one\"\r\n\"two\"\r\n\"three\"\r\n");
+    loadedform();
+    click("background");
+    bool fileheldopen = true;
+    oneditor = [&] {
+        fileheldopen = verses->isopen();
+        writebytes(filepath(), "\"edited\"\r\n\"two\"\r\n");
+    };
+    form->findChild<QAction*>(QStringLiteral("everses"))->trigger();
+    QCOMPARE(editorfiles, QStringList{filepath()});
+    QVERIFY(!fileheldopen);
+    QCOMPARE(shownverse(), QStringLiteral("two"));
+    click("background");
+    QCOMPARE(shownverse(), QStringLiteral("edited"));
+    QVERIFY(failures.isEmpty());
+}
+
+void Form1Test::editorThatCannotStartEndsTheProgram()
+{
+    verses->builddefaults();
+    loadedform();
+    oneditor = [] { throw std::runtime_error("Could not start the editor"); };
+    form->findChild<QAction*>(QStringLiteral("everses"))->trigger();
+    QCOMPARE(failures, QStringList{QStringLiteral("Could not start the editor")});
+}
+
+void Form1Test::quitEndsTheProgramWithStatusZero_data()
+{
+    QTest::addColumn<bool>("viamenu");
+    QTest::newRow("quit menu entry") << true;
+    QTest::newRow("window frame's close control") << false;
+}
+
+void Form1Test::quitEndsTheProgramWithStatusZero()
+{
+    QFETCH(bool, viamenu);
+    verses->builddefaults();
+    loadedform();
+    QTimer::singleShot(0, form.get(), [&] {
+        if (viamenu)
+            form->findChild<QAction*>(QStringLiteral("qt"))->trigger();
+        else
+            form->close();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(10000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(messages.isEmpty());
+    QVERIFY(failures.isEmpty());
+}
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Runs the built program in a real X window, on an Xvfb of its own, in a fresh folder, and drives
+# it with xdotool as a user would.
+#   real_window_test.sh PROGRAM TEST_DATA_FOLDER
+set -euo pipefail
+
+program=$1
+data=$2
+work=$(mktemp -d)
+xvfb=''
+app=''
+
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Runs "$@" every tenth of a second until it succeeds, for at most 20 seconds.
+waitfor() {
+    for _ in $(seq 200); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Xvfb picks a free display and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+waitfor test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(head -n 1 "$work/display")
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# A stand-in for the desktop's opener, so "Edit Verses" can be seen to name the verse file.
+mkdir -p "$work/bin" "$work/run"
+cat >"$work/bin/xdg-open" <<SCRIPT
+#!/bin/sh
+printf '%s\n' "\$@" > "$work/opened"
+SCRIPT
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
+
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
+windowtype() { xprop -id "$1" _NET_WM_WINDOW_TYPE; }
+isdialog() { windowtype "$1" | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
+mainwindow() {
+    local w
+    for w in $(visible '^Orlinde$'); do
+        isdialog "$w" || { echo "$w"; return 0; }
+    done
+    return 1
+}
+press() {
+    xdotool windowfocus --sync "$1"
+    shift
+    xdotool key --delay 100 "$@"
+}
+
+cd "$work/run"
+"$program" 2>"$work/program.log" &
+app=$!
+
+echo "first start: the message comes before the main window and before the file"
+waitfor visible '^Orlinde$' || fail "no window appeared"
+windows=$(visible '^Orlinde$')
+[ "$(echo "$windows" | wc -l)" = 1 ] || fail "more than one window is visible: $windows"
+isdialog "$windows" || fail "the first window is not the message box: $(windowtype "$windows")"
+[ ! -e prayerv.txt ] || fail "the verse file was built before the message was dismissed"
+
+echo "Enter dismisses the message; the main window shows and the default file is there"
+press "$windows" Return
+waitfor mainwindow || fail "the main window did not appear after the message"
+main=$(mainwindow)
+cmp prayerv.txt "$data/default_prayerv.txt" || fail "the default verse file differs"
+
+echo "Alt+F, E opens the verse file with the desktop's opener"
+press "$main" alt+f e
+waitfor test -s "$work/opened" || fail "Edit Verses started no editor"
+[ "$(cat "$work/opened")" = "file://$work/run/prayerv.txt" ] || fail "the editor was given $(cat "$work/opened")"
+
+echo "Alt+Q ends the program with status 0"
+press "$main" alt+q
+waitfor bash -c "! kill -0 $app" || fail "the program still runs after Alt+Q"
+status=0
+wait "$app" || status=$?
+app=''
+[ "$status" = 0 ] || fail "the program ended with status $status: $(cat "$work/program.log")"

@@ -65,7 +65,10 @@ private:
     QString filepath() const { return folder->filePath(QStringLiteral("prayerv.txt")); }
     Form1& loadedform();
     void click(const char* target);
-    QString shownverse() const { return form->findChild<QLabel*>(QStringLiteral("Label2"))->text(); }
+    QString shownverse() const
+    {
+        return form->findChild<QLabel*>(QStringLiteral("Label2"))->text();
+    }
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<orlinde::VerseSource> verses;
@@ -187,7 +190,8 @@ void Form1Test::startupWithoutAFileBuildsTheDefaultOne()
     QVERIFY(!fileexistedduringmessage);
     QVERIFY(!windowshownduringmessage);
     QCOMPARE(shownverse(), verse(0));
-    QCOMPARE(readbytes(filepath()), readbytes(QStringLiteral(ORLINDE_TEST_DATA "/default_prayerv.txt")));
+    QCOMPARE(readbytes(filepath()),
+             readbytes(QStringLiteral(ORLINDE_TEST_DATA "/default_prayerv.txt")));
 }
 
 void Form1Test::startupWithAFileShowsItsFirstRecord()

@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "form2.h"
 #include "system_desktop.h"
 #include "verse_source.h"
 
@@ -14,7 +15,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(ORLINDE_VERSION));
 
     orlinde::VerseSource verses;
-    Form1 form1(verses, systemdesktop());
+    const Desktop desktop = systemdesktop();
+    Form1 form1(verses, desktop);
+    Form2 form2(verses, form1, desktop);
     try {
         form1.load();
     } catch (const std::exception& e) {

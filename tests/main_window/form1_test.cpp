@@ -1,5 +1,6 @@
 #include "form1.h"
 #include "verse_source.h"
+#include "window_test_support.h"
 
 #include <QAction>
 #include <QFile>
@@ -17,19 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-QByteArray readbytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writebytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QString verse(int index)
 {
@@ -73,11 +61,7 @@ private:
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<orlinde::VerseSource> verses;
     std::unique_ptr<Form1> form;
-    QStringList messages;
-    QStringList editorfiles;
-    QStringList failures;
-    std::function<void()> onmessage;
-    std::function<void()> oneditor;
+    FakeDesktop fake;
 };
 
 void Form1Test::init()
@@ -85,22 +69,7 @@ void Form1Test::init()
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
     verses = std::make_unique<orlinde::VerseSource>(fs::path(filepath().toStdU16String()));
-    Desktop desktop{
-        .showmessage =
-            [this](const QString& text) {
-                messages << text;
-                if (onmessage)
-                    onmessage();
-            },
-        .starteditor =
-            [this](const QString& file) {
-                if (oneditor)
-                    oneditor();
-                editorfiles << file;
-            },
-        .fail = [this](const QString& failure) { failures << failure; },
-    };
-    form = std::make_unique<Form1>(*verses, desktop);
+    form = std::make_unique<Form1>(*verses, fake.desktop());
 }
 
 void Form1Test::cleanup()
@@ -108,11 +77,7 @@ void Form1Test::cleanup()
     form.reset();
     verses.reset();
     folder.reset();
-    messages.clear();
-    editorfiles.clear();
-    failures.clear();
-    onmessage = nullptr;
-    oneditor = nullptr;
+    fake = FakeDesktop();
 }
 
 Form1& Form1Test::loadedform()
@@ -181,12 +146,12 @@ void Form1Test::startupWithoutAFileBuildsTheDefaultOne()
 {
     bool fileexistedduringmessage = true;
     bool windowshownduringmessage = true;
-    onmessage = [&] {
+    fake.onmessage = [&] {
         fileexistedduringmessage = QFile::exists(filepath());
         windowshownduringmessage = form->isVisible();
     };
     loadedform();
-    QCOMPARE(messages, QStringList{QStringLiteral("prayer verses not found!  Building...")});
+    QCOMPARE(fake.messages, QStringList{QStringLiteral("prayer verses not found!  Building...")});
     QVERIFY(!fileexistedduringmessage);
     QVERIFY(!windowshownduringmessage);
     QCOMPARE(shownverse(), verse(0));
@@ -198,7 +163,7 @@ void Form1Test::startupWithAFileShowsItsFirstRecord()
 {
     writebytes(filepath(), "\"mine\"\r\n\"second\"\r\n");
     loadedform();
-    QVERIFY(messages.isEmpty());
+    QVERIFY(fake.messages.isEmpty());
     QCOMPARE(shownverse(), QStringLiteral("mine"));
 }
 
@@ -206,7 +171,7 @@ void Form1Test::startupWithAnEmptyFileSaysNoVerseWasFound()
 {
     writebytes(filepath(), "");
     loadedform();
-    QCOMPARE(messages, QStringList{QStringLiteral("prayer verses not found!")});
+    QCOMPARE(fake.messages, QStringList{QStringLiteral("prayer verses not found!")});
     QCOMPARE(shownverse(), QStringLiteral("Label2"));
     QCOMPARE(readbytes(filepath()), QByteArray());
 }
@@ -215,7 +180,7 @@ void Form1Test::startupLeavesAFileItCannotReadAlone()
 {
     QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("prayerv.txt")));
     QVERIFY_THROWS_EXCEPTION(orlinde::VerseFileError, form->load());
-    QVERIFY(messages.isEmpty());
+    QVERIFY(fake.messages.isEmpty());
     QVERIFY(QFileInfo(filepath()).isDir());
 }
 
@@ -250,7 +215,7 @@ void Form1Test::clicksCycleThroughTheFile()
         shown << shownverse();
     }
     QCOMPARE(shown, (QStringList{verse(1), verse(2), verse(3), verse(4), verse(0), verse(1)}));
-    QVERIFY(messages.isEmpty());
+    QVERIFY(fake.messages.isEmpty());
 }
 
 void Form1Test::noVerseToShowKeepsTheShownOne()
@@ -259,9 +224,9 @@ void Form1Test::noVerseToShowKeepsTheShownOne()
     loadedform();
     QVERIFY(QFile::remove(filepath()));
     click("background");
-    QCOMPARE(messages, QStringList{QStringLiteral("prayer verses not found!")});
+    QCOMPARE(fake.messages, QStringList{QStringLiteral("prayer verses not found!")});
     QCOMPARE(shownverse(), QStringLiteral("only"));
-    QVERIFY(failures.isEmpty());
+    QVERIFY(fake.failures.isEmpty());
 }
 
 void Form1Test::editVersesRestartsTheCycleAfterTheEditor()
@@ -270,26 +235,26 @@ void Form1Test::editVersesRestartsTheCycleAfterTheEditor()
     loadedform();
     click("background");
     bool fileheldopen = true;
-    oneditor = [&] {
+    fake.oneditor = [&] {
         fileheldopen = verses->isopen();
         writebytes(filepath(), "\"edited\"\r\n\"two\"\r\n");
     };
     form->findChild<QAction*>(QStringLiteral("everses"))->trigger();
-    QCOMPARE(editorfiles, QStringList{filepath()});
+    QCOMPARE(fake.editorfiles, QStringList{filepath()});
     QVERIFY(!fileheldopen);
     QCOMPARE(shownverse(), QStringLiteral("two"));
     click("background");
     QCOMPARE(shownverse(), QStringLiteral("edited"));
-    QVERIFY(failures.isEmpty());
+    QVERIFY(fake.failures.isEmpty());
 }
 
 void Form1Test::editorThatCannotStartEndsTheProgram()
 {
     verses->builddefaults();
     loadedform();
-    oneditor = [] { throw std::runtime_error("Could not start the editor"); };
+    fake.oneditor = [] { throw std::runtime_error("Could not start the editor"); };
     form->findChild<QAction*>(QStringLiteral("everses"))->trigger();
-    QCOMPARE(failures, QStringList{QStringLiteral("Could not start the editor")});
+    QCOMPARE(fake.failures, QStringList{QStringLiteral("Could not start the editor")});
 }
 
 void Form1Test::quitEndsTheProgramWithStatusZero_data()
@@ -315,8 +280,8 @@ void Form1Test::quitEndsTheProgramWithStatusZero()
     connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     watchdog.start(10000);
     QCOMPARE(QCoreApplication::exec(), 0);
-    QVERIFY(messages.isEmpty());
-    QVERIFY(failures.isEmpty());
+    QVERIFY(fake.messages.isEmpty());
+    QVERIFY(fake.failures.isEmpty());
 }
 
 QTEST_MAIN(Form1Test)

@@ -88,6 +88,27 @@ press "$main" alt+f e
 waitfor test -s "$work/opened" || fail "Edit Verses started no editor"
 [ "$(cat "$work/opened")" = "file://$work/run/prayerv.txt" ] || fail "the editor was given $(cat "$work/opened")"
 
+echo "Alt+F, A switches to the Add Verse window"
+press "$main" alt+f a
+waitfor visible 'Add Verse' || fail "the Add Verse window did not appear"
+addwindow=$(visible 'Add Verse')
+waitfor bash -c "! xdotool search --onlyvisible --name '^Orlinde\$' | grep -qx $main" ||
+    fail "the main window stayed visible beside the Add Verse window"
+
+echo "a typed verse, then Tab and Space on Add, is appended with its double quotes turned"
+xdotool windowfocus --sync "$addwindow"
+xdotool type --delay 50 'say "amen" now'
+xdotool key --delay 100 Tab space
+printf '%s\r\n' "\"say 'amen' now\"" >"$work/record"
+added() { tail -c "$(stat -c %s "$work/record")" prayerv.txt | cmp -s - "$work/record"; }
+waitfor added || fail "the verse was not appended: $(tail -c 40 prayerv.txt | od -c)"
+
+echo "Tab and Space on Done bring the main window back"
+xdotool key --delay 100 Tab space
+waitfor mainwindow || fail "the main window did not come back after Done"
+! visible 'Add Verse' | grep -q . || fail "the Add Verse window stayed visible after Done"
+main=$(mainwindow)
+
 echo "Alt+Q ends the program with status 0"
 press "$main" alt+q
 waitfor bash -c "! kill -0 $app" || fail "the program still runs after Alt+Q"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
+#include "file_size_limit.h"
+
 #include <sys/stat.h>
 #endif
 
@@ -209,29 +209,6 @@ TEST_F(VerseSourceTest, OnlyARegularFileIsOpened)
     EXPECT_FALSE(verses_.open());
     EXPECT_EQ(verses_.nextverse(), std::string(defaultverses[0]));
 }
-
-// Lets the process write at most `bytes` bytes to any file while it lives.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldhandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldhandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldhandler_)(int);
-};
 
 TEST_F(VerseSourceTest, AnAppendThatFailsHalfWayLeavesTheFileAsItWas)
 {

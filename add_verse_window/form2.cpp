@@ -1,0 +1,92 @@
+#include "form2.h"
+
+#include "form1.h"
+#include "verse_source.h"
+#include "verse_text_box.h"
+#include "window_look.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+using windowlook::twips;
+
+namespace {
+
+QPushButton* createbutton(const QString& caption, const char* name, const QRect& geometry,
+                          QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    // Enter clicks the focused button only: neither is the window's default.
+    button->setAutoDefault(true);
+    return button;
+}
+
+} // namespace
+
+Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop, QWidget* parent)
+    : QWidget(parent, Qt::Window), verses_(verses), form1_(form1), desktop_(std::move(desktop))
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Add Verse"));
+    windowlook::paintclientarea(this, twips(9045, 1980));
+
+    Label1 = windowlook::createheading(this, twips(1200, 0, 5295, 615));
+
+    Text1 = new VerseTextBox(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twips(240, 600, 7455, 495));
+
+    Command1 = createbutton(QStringLiteral("Add"), "Command1", twips(7800, 600, 975, 495), this);
+    connect(Command1, &QPushButton::clicked, this, &Form2::addverse);
+    Command2 = createbutton(QStringLiteral("Done"), "Command2", twips(6960, 1200, 1815, 495), this);
+    connect(Command2, &QPushButton::clicked, this, &Form2::returntomain);
+
+    setTabOrder(Text1, Command1);
+    setTabOrder(Command1, Command2);
+    Text1->setFocus();
+
+    connect(&form1_, &Form1::addverserequested, this, &Form2::showinsteadofmain);
+}
+
+void Form2::showinsteadofmain()
+{
+    form1_.hide();
+    show();
+    activateWindow();
+}
+
+void Form2::returntomain()
+{
+    hide();
+    form1_.show();
+    form1_.activateWindow();
+}
+
+void Form2::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    returntomain();
+}
+
+void Form2::addverse()
+{
+    desktop_.run([this] {
+        verses_.close();
+        bool added = true;
+        try {
+            verses_.append(Text1->toPlainText().toStdString());
+            Text1->clear();
+        } catch (const orlinde::VerseFileError& e) {
+            // The file is as it was and the verse is still in the box: the user can try again.
+            added = false;
+            desktop_.showmessage(
+                tr("The verse was not added.\n%1").arg(QString::fromUtf8(e.what())));
+        }
+        verses_.openorthrow();
+        if (added)
+            form1_.showverse();
+    });
+}

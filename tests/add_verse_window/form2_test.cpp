@@ -1,0 +1,313 @@
+#include "file_size_limit.h"
+#include "form1.h"
+#include "form2.h"
+#include "verse_source.h"
+#include "window_test_support.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <memory>
+
+class Form2Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void looksAsLaidOut();
+    void startsHiddenAndTakesTurnsWithTheMainWindow();
+    void closeControlGoesBackToTheMainWindow();
+    void tabMovesTheFocusAndEnterStartsANewLine();
+    void doubleQuotesBecomeApostrophes_data();
+    void doubleQuotesBecomeApostrophes();
+    void addAppendsTheTextAsOneRecord_data();
+    void addAppendsTheTextAsOneRecord();
+    void addsKeepTheirOrder();
+    void theBoxEmptiesOnAddAndKeepsTextAcrossDone();
+    void afterAddTheMainWindowShowsTheFirstRecord_data();
+    void afterAddTheMainWindowShowsTheFirstRecord();
+    void aFailedAddKeepsTheFileAndTheText();
+    void aFileThatCannotBeReopenedEndsTheProgram();
+
+private:
+    QString filepath() const { return folder->filePath(QStringLiteral("prayerv.txt")); }
+    QPlainTextEdit* text() const
+    {
+        return window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    }
+    QPushButton* button(const char* name) const
+    {
+        return window->findChild<QPushButton*>(QLatin1String(name));
+    }
+    void opentheaddwindow();
+    void type(const QString& verse);
+    void add() { QTest::mouseClick(button("Command1"), Qt::LeftButton); }
+    void done() { QTest::mouseClick(button("Command2"), Qt::LeftButton); }
+    QString mainverse() const { return main->findChild<QLabel*>(QStringLiteral("Label2"))->text(); }
+
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<orlinde::VerseSource> verses;
+    std::unique_ptr<Form1> main;
+    std::unique_ptr<Form2> window;
+    FakeDesktop fake;
+};
+
+void Form2Test::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    writebytes(filepath(), "\"first\"\r\n\"second\"\r\n");
+    verses =
+        std::make_unique<orlinde::VerseSource>(std::filesystem::path(filepath().toStdU16String()));
+    main = std::make_unique<Form1>(*verses, fake.desktop());
+    window = std::make_unique<Form2>(*verses, *main, fake.desktop());
+    main->load();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+}
+
+void Form2Test::cleanup()
+{
+    window.reset();
+    main.reset();
+    verses.reset();
+    folder.reset();
+    fake = FakeDesktop();
+}
+
+// Key by key, as typed; characters beyond ASCII come as a key event carrying the text, as an
+// international keyboard sends them.
+void Form2Test::type(const QString& verse)
+{
+    for (const QChar c : verse) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(text(), c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, text(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void Form2Test::opentheaddwindow()
+{
+    main->findChild<QAction*>(QStringLiteral("addv"))->trigger();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qFatal("the add-verse window was never shown");
+    text()->setFocus();
+}
+
+void Form2Test::looksAsLaidOut()
+{
+    QCOMPARE(window->windowTitle(), QStringLiteral("Add Verse"));
+    QVERIFY(window->isWindow());
+    QCOMPARE(window->size(), QSize(603, 132));
+    QCOMPARE(window->palette().color(QPalette::Window), QColor(255, 192, 128));
+
+    auto* heading = window->findChild<QLabel*>(QStringLiteral("Label1"));
+    QCOMPARE(heading->text(), QStringLiteral("Orlinde"));
+    QCOMPARE(heading->geometry(), QRect(80, 0, 353, 41));
+    QCOMPARE(heading->font().pointSizeF(), 22.5);
+
+    QCOMPARE(text()->geometry(), QRect(16, 40, 497, 33));
+    QCOMPARE(text()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(text()->toPlainText(), QString());
+    QCOMPARE(button("Command1")->text(), QStringLiteral("Add"));
+    QCOMPARE(button("Command1")->geometry(), QRect(520, 40, 65, 33));
+    QCOMPARE(button("Command2")->text(), QStringLiteral("Done"));
+    QCOMPARE(button("Command2")->geometry(), QRect(464, 80, 121, 33));
+}
+
+void Form2Test::startsHiddenAndTakesTurnsWithTheMainWindow()
+{
+    QVERIFY(!window->isVisible());
+    opentheaddwindow();
+    QVERIFY(window->isVisible());
+    QVERIFY(!main->isVisible());
+    done();
+    QVERIFY(!window->isVisible());
+    QVERIFY(main->isVisible());
+}
+
+void Form2Test::closeControlGoesBackToTheMainWindow()
+{
+    opentheaddwindow();
+    window->close();
+    QVERIFY(!window->isVisible());
+    QVERIFY(main->isVisible());
+}
+
+void Form2Test::tabMovesTheFocusAndEnterStartsANewLine()
+{
+    opentheaddwindow();
+    QVERIFY(text()->hasFocus());
+    type(QStringLiteral("one"));
+    QTest::keyClick(text(), Qt::Key_Return);
+    type(QStringLiteral("two"));
+    QTest::keyClick(text(), Qt::Key_Escape);
+    QTest::keyClick(text(), Qt::Key_Tab);
+    QCOMPARE(text()->toPlainText(), QStringLiteral("one\ntwo"));
+    QVERIFY(button("Command1")->hasFocus());
+    QTest::keyClick(button("Command1"), Qt::Key_Tab);
+    QVERIFY(button("Command2")->hasFocus());
+    QTest::keyClick(button("Command2"), Qt::Key_Escape);
+    QVERIFY(window->isVisible());
+
+    // Enter on the focused "Done" goes back; it is not a window-wide default.
+    QTest::keyClick(button("Command2"), Qt::Key_Return);
+    QVERIFY(main->isVisible());
+    QCOMPARE(readbytes(filepath()), QByteArray("\"first\"\r\n\"second\"\r\n"));
+}
+
+void Form2Test::doubleQuotesBecomeApostrophes_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("typed") << QStringLiteral("typed");
+    QTest::newRow("pasted") << QStringLiteral("pasted");
+    QTest::newRow("composed") << QStringLiteral("composed");
+}
+
+void Form2Test::doubleQuotesBecomeApostrophes()
+{
+    QFETCH(QString, how);
+    opentheaddwindow();
+    const QString verse = QStringLiteral("say \"amen\" now");
+    if (how == QLatin1String("typed")) {
+        type(verse);
+    } else if (how == QLatin1String("pasted")) {
+        QGuiApplication::clipboard()->setText(verse);
+        text()->paste();
+    } else {
+        QInputMethodEvent composed;
+        composed.setCommitString(verse);
+        QCoreApplication::sendEvent(text(), &composed);
+    }
+    QCOMPARE(text()->toPlainText(), QStringLiteral("say 'amen' now"));
+    add();
+    QVERIFY(readbytes(filepath()).endsWith("\"second\"\r\n\"say 'amen' now\"\r\n"));
+}
+
+void Form2Test::addAppendsTheTextAsOneRecord_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("record");
+    QTest::newRow("empty box") << QString() << QByteArray("\"\"\r\n");
+    QTest::newRow("spaces and punctuation")
+        << QStringLiteral("Psalm 5:3  In the morning, Yahweh; you'll hear")
+        << QByteArray("\"Psalm 5:3  In the morning, Yahweh; you'll hear\"\r\n");
+    QTest::newRow("not ascii") << QStringLiteral("Jes\u00fas \u2014 ora")
+                               << QByteArray("\"Jes\xC3\xBAs \xE2\x80\x94 ora\"\r\n");
+}
+
+void Form2Test::addAppendsTheTextAsOneRecord()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, record);
+    opentheaddwindow();
+    type(typed);
+    add();
+    QCOMPARE(readbytes(filepath()), QByteArray("\"first\"\r\n\"second\"\r\n") + record);
+    QVERIFY(fake.messages.isEmpty());
+}
+
+void Form2Test::addsKeepTheirOrder()
+{
+    opentheaddwindow();
+    type(QStringLiteral("third"));
+    add();
+    type(QStringLiteral("line one"));
+    QTest::keyClick(text(), Qt::Key_Return);
+    type(QStringLiteral("line two"));
+    add();
+    QCOMPARE(readbytes(filepath()),
+             QByteArray("\"first\"\r\n\"second\"\r\n\"third\"\r\n\"line one\nline two\"\r\n"));
+    // The multi-line verse reads back as one record.
+    verses->close();
+    QVERIFY(!verses->open());
+    QStringList records;
+    for (int i = 0; i < 5; ++i)
+        records << QString::fromStdString(verses->nextverse().value_or("<not found>"));
+    QCOMPARE(records, (QStringList{"first", "second", "third", "line one\nline two", "first"}));
+}
+
+void Form2Test::theBoxEmptiesOnAddAndKeepsTextAcrossDone()
+{
+    opentheaddwindow();
+    type(QStringLiteral("added"));
+    add();
+    QCOMPARE(text()->toPlainText(), QString());
+    QVERIFY(window->isVisible());
+    type(QStringLiteral("not sent yet"));
+    done();
+    opentheaddwindow();
+    QCOMPARE(text()->toPlainText(), QStringLiteral("not sent yet"));
+}
+
+void Form2Test::afterAddTheMainWindowShowsTheFirstRecord_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("file with records")
+        << QByteArray("\"first\"\r\n\"second\"\r\n") << QStringLiteral("first");
+    QTest::newRow("empty file") << QByteArray() << QStringLiteral("new one");
+}
+
+void Form2Test::afterAddTheMainWindowShowsTheFirstRecord()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, shown);
+    writebytes(filepath(), before);
+    verses->close();
+    QVERIFY(!verses->open());
+    QTest::mouseClick(main->centralWidget(), Qt::LeftButton, {}, QPoint(10, 200)); // to "second"
+    opentheaddwindow();
+    type(QStringLiteral("new one"));
+    add();
+    done();
+    QCOMPARE(mainverse(), shown);
+}
+
+void Form2Test::aFailedAddKeepsTheFileAndTheText()
+{
+    const QByteArray before = readbytes(filepath());
+    opentheaddwindow();
+    type(QStringLiteral("a verse that does not fit on the disk"));
+    {
+        const FileSizeLimit full(static_cast<rlim_t>(before.size()) + 10);
+        add();
+    }
+    QCOMPARE(readbytes(filepath()), before);
+    QCOMPARE(text()->toPlainText(), QStringLiteral("a verse that does not fit on the disk"));
+    QCOMPARE(fake.messages.size(), 1);
+    QVERIFY2(fake.messages[0].contains(filepath()) &&
+                 fake.messages[0].contains(QLatin1String("File too large")),
+             qPrintable(fake.messages[0]));
+    QVERIFY(fake.failures.isEmpty());
+    QVERIFY(window->isVisible());
+    // The reading handle is back: the cycle starts again at the first record.
+    QVERIFY(verses->isopen());
+}
+
+void Form2Test::aFileThatCannotBeReopenedEndsTheProgram()
+{
+    opentheaddwindow();
+    QVERIFY(QFile::remove(filepath()));
+    QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("prayerv.txt")));
+    type(QStringLiteral("lost?"));
+    add();
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.failures.size(), 1);
+    QVERIFY(fake.failures[0].contains(QLatin1String("Is a directory")));
+    QCOMPARE(text()->toPlainText(), QStringLiteral("lost?"));
+}
+
+QTEST_MAIN(Form2Test)
+#include "form2_test.moc"

@@ -40,6 +40,7 @@ private slots:
     void startupWithAFileShowsItsFirstRecord();
     void startupWithAnEmptyFileSaysNoVerseWasFound();
     void startupLeavesAFileItCannotReadAlone();
+    void startupReportsAReadFailureAndLeavesTheFileAlone();
     void aClickShowsTheNextVerse_data();
     void aClickShowsTheNextVerse();
     void clicksCycleThroughTheFile();
@@ -182,6 +183,24 @@ void Form1Test::startupLeavesAFileItCannotReadAlone()
     QVERIFY_THROWS_EXCEPTION(orlinde::VerseFileError, form->load());
     QVERIFY(fake.messages.isEmpty());
     QVERIFY(QFileInfo(filepath()).isDir());
+}
+
+void Form1Test::startupReportsAReadFailureAndLeavesTheFileAlone()
+{
+#ifdef Q_OS_LINUX
+    // A regular file that opens but fails on the first read, with EIO.
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), filepath()));
+    try {
+        form->load();
+        QFAIL("the start-up went on past a failed read");
+    } catch (const orlinde::VerseFileError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(QLatin1String("Could not read")), e.what());
+    }
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(QFileInfo(filepath()).symLinkTarget(), QStringLiteral("/proc/self/mem"));
+#else
+    QSKIP("needs a file that fails on read");
+#endif
 }
 
 void Form1Test::aClickShowsTheNextVerse_data()

@@ -116,3 +116,23 @@ status=0
 wait "$app" || status=$?
 app=''
 [ "$status" = 0 ] || fail "the program ended with status $status: $(cat "$work/program.log")"
+
+echo "a verse file that cannot be read: one message, then the program ends with status 1"
+for kind in folder fifo; do
+    mkdir "$work/$kind"
+    cd "$work/$kind"
+    if [ "$kind" = folder ]; then mkdir prayerv.txt; else mkfifo prayerv.txt; fi
+    "$program" 2>>"$work/program.log" &
+    app=$!
+    waitfor visible '^Orlinde$' || fail "$kind: no message appeared"
+    message=$(visible '^Orlinde$')
+    [ "$(echo "$message" | wc -l)" = 1 ] && isdialog "$message" || fail "$kind: not one message box"
+    press "$message" Return
+    waitfor bash -c "! kill -0 $app" || fail "$kind: the program still runs after the message"
+    status=0
+    wait "$app" || status=$?
+    app=''
+    [ "$status" = 1 ] || fail "$kind: the program ended with status $status"
+    if [ "$kind" = folder ]; then [ -d prayerv.txt ]; else [ -p prayerv.txt ]; fi ||
+        fail "$kind: prayerv.txt was changed"
+done

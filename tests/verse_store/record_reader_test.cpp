@@ -1,9 +1,8 @@
+#include "memory_source.h"
 #include "record_reader.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -11,28 +10,6 @@
 namespace {
 
 using orlinde::RecordReader;
-
-// Memory handed out in pieces of at most `chunk` bytes, to put every line end, quote and
-// multi-byte character across a buffer boundary somewhere.
-class MemorySource : public orlinde::ByteSource
-{
-public:
-    MemorySource(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
-
-    std::size_t read(char* buffer, std::size_t size) override
-    {
-        const std::size_t count = std::min({size, chunk_, bytes_.size() - offset_});
-        std::memcpy(buffer, bytes_.data() + offset_, count);
-        offset_ += count;
-        return count;
-    }
-    void seek(std::uint64_t offset) override { offset_ = static_cast<std::size_t>(offset); }
-
-private:
-    std::string bytes_;
-    std::size_t chunk_;
-    std::size_t offset_ = 0;
-};
 
 std::vector<std::string> readall(const std::string& bytes, std::size_t chunk)
 {

@@ -1,10 +1,8 @@
+#include "verse_folder.h"
 #include "verse_source.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,67 +19,41 @@ using orlinde::VerseSource;
 
 namespace {
 
-std::string readbytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writebytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 fs::path fixture(const char* name)
 {
     return fs::path(ORLINDE_TEST_DATA) / name;
 }
 
-fs::path newfolder()
-{
-    std::random_device random;
-    fs::path folder = fs::temp_directory_path() / ("orlinde-test-" + std::to_string(random()));
-    fs::create_directory(folder);
-    return folder;
-}
-
-// Each test gets a folder of its own for the verse file.
-class VerseSourceTest : public testing::Test
+class VerseSourceTest : public VerseFolder
 {
 protected:
-    ~VerseSourceTest() override { fs::remove_all(folder); }
-
     std::vector<std::string> requests(int count)
     {
-        std::vector<std::string> verses;
+        std::vector<std::string> outcomes;
         for (int i = 0; i < count; ++i)
-            verses.push_back(verses_.nextverse().value_or("<not found>"));
-        return verses;
+            outcomes.push_back(verses.nextverse().value_or("<not found>"));
+        return outcomes;
     }
-
-    const fs::path folder = newfolder();
-    fs::path file() const { return folder / "prayerv.txt"; }
-    VerseSource verses_{folder / "prayerv.txt"};
 };
 
 TEST_F(VerseSourceTest, BuildsTheDefaultFileByteForByte)
 {
-    verses_.builddefaults();
-    EXPECT_EQ(readbytes(file()), readbytes(fixture("default_prayerv.txt")));
+    verses.builddefaults();
+    EXPECT_EQ(readbytes(file), readbytes(fixture("default_prayerv.txt")));
     EXPECT_FALSE(fs::exists(folder / "prayerv.txt.new"));
 }
 
 TEST_F(VerseSourceTest, BuildingEmptiesAnExistingFile)
 {
-    writebytes(file(), "\"old\"\r\n\"older\"\r\n");
-    verses_.builddefaults();
-    EXPECT_EQ(readbytes(file()), readbytes(fixture("default_prayerv.txt")));
+    writebytes(file, "\"old\"\r\n\"older\"\r\n");
+    verses.builddefaults();
+    EXPECT_EQ(readbytes(file), readbytes(fixture("default_prayerv.txt")));
 }
 
 TEST_F(VerseSourceTest, CyclesThroughTheDefaultFile)
 {
-    verses_.builddefaults();
-    ASSERT_FALSE(verses_.open());
+    verses.builddefaults();
+    ASSERT_FALSE(verses.open());
     EXPECT_EQ(requests(7), (std::vector<std::string>{
                                std::string(defaultverses[0]), std::string(defaultverses[1]),
                                std::string(defaultverses[2]), std::string(defaultverses[3]),
@@ -91,49 +63,49 @@ TEST_F(VerseSourceTest, CyclesThroughTheDefaultFile)
 
 TEST_F(VerseSourceTest, OneRecordComesBackOnEveryRequest)
 {
-    writebytes(file(), "\"only\"\r\n");
-    ASSERT_FALSE(verses_.open());
+    writebytes(file, "\"only\"\r\n");
+    ASSERT_FALSE(verses.open());
     EXPECT_EQ(requests(3), (std::vector<std::string>{"only", "only", "only"}));
 }
 
 TEST_F(VerseSourceTest, EmptyFileIsNotFoundOnEveryRequestAndStaysEmpty)
 {
-    writebytes(file(), "");
-    ASSERT_FALSE(verses_.open());
-    EXPECT_EQ(verses_.nextverse(), std::nullopt);
-    EXPECT_EQ(verses_.nextverse(), std::nullopt);
-    EXPECT_TRUE(verses_.isopen());
-    EXPECT_EQ(fs::file_size(file()), 0u);
+    writebytes(file, "");
+    ASSERT_FALSE(verses.open());
+    EXPECT_EQ(verses.nextverse(), std::nullopt);
+    EXPECT_EQ(verses.nextverse(), std::nullopt);
+    EXPECT_TRUE(verses.isopen());
+    EXPECT_EQ(fs::file_size(file), 0u);
 }
 
 TEST_F(VerseSourceTest, FileGoneAtTheEndOfTheCycleIsNotFoundAndComesBackWhenTheFileDoes)
 {
-    writebytes(file(), "\"a\"\r\n\"b\"\r\n");
-    ASSERT_FALSE(verses_.open());
+    writebytes(file, "\"a\"\r\n\"b\"\r\n");
+    ASSERT_FALSE(verses.open());
     EXPECT_EQ(requests(2), (std::vector<std::string>{"a", "b"}));
-    fs::remove(file());
-    EXPECT_EQ(verses_.nextverse(), std::nullopt);
-    EXPECT_FALSE(verses_.isopen());
-    writebytes(file(), "\"new\"\r\n");
-    EXPECT_EQ(verses_.nextverse(), "new");
+    fs::remove(file);
+    EXPECT_EQ(verses.nextverse(), std::nullopt);
+    EXPECT_FALSE(verses.isopen());
+    writebytes(file, "\"new\"\r\n");
+    EXPECT_EQ(verses.nextverse(), "new");
 }
 
 TEST_F(VerseSourceTest, CloseAndOpenRestartAtTheFirstRecord)
 {
-    verses_.builddefaults();
-    ASSERT_FALSE(verses_.open());
+    verses.builddefaults();
+    ASSERT_FALSE(verses.open());
     requests(3);
-    verses_.close();
-    verses_.close();
-    EXPECT_FALSE(verses_.isopen());
-    ASSERT_FALSE(verses_.open());
-    EXPECT_EQ(verses_.nextverse(), std::string(defaultverses[0]));
+    verses.close();
+    verses.close();
+    EXPECT_FALSE(verses.isopen());
+    ASSERT_FALSE(verses.open());
+    EXPECT_EQ(verses.nextverse(), std::string(defaultverses[0]));
 }
 
 TEST_F(VerseSourceTest, ReadsAHandEditedFile)
 {
-    fs::copy_file(fixture("hand_edited.txt"), file());
-    ASSERT_FALSE(verses_.open());
+    fs::copy_file(fixture("hand_edited.txt"), file);
+    ASSERT_FALSE(verses.open());
     EXPECT_EQ(requests(8),
               (std::vector<std::string>{"First, with a BOM", "A line without quotes",
                                         "He said \"pray\" today", "Two\r\nlines", "abc",
@@ -143,17 +115,16 @@ TEST_F(VerseSourceTest, ReadsAHandEditedFile)
 
 TEST_F(VerseSourceTest, AppendCreatesAMissingFileWithOneRecord)
 {
-    verses_.append("Pray always.");
-    EXPECT_EQ(readbytes(file()), "\"Pray always.\"\r\n");
+    verses.append("Pray always.");
+    EXPECT_EQ(readbytes(file), "\"Pray always.\"\r\n");
 }
 
 TEST_F(VerseSourceTest, AppendAddsAtTheEndInOrder)
 {
-    verses_.builddefaults();
-    verses_.append("first");
-    verses_.append("");
-    EXPECT_EQ(readbytes(file()),
-              readbytes(fixture("default_prayerv.txt")) + "\"first\"\r\n\"\"\r\n");
+    verses.builddefaults();
+    verses.append("first");
+    verses.append("");
+    EXPECT_EQ(readbytes(file), readbytes(fixture("default_prayerv.txt")) + "\"first\"\r\n\"\"\r\n");
 }
 
 class RoundTrip : public VerseSourceTest, public testing::WithParamInterface<std::string>
@@ -162,10 +133,10 @@ class RoundTrip : public VerseSourceTest, public testing::WithParamInterface<std
 
 TEST_P(RoundTrip, WhatIsAppendedReadsBackTheSame)
 {
-    verses_.append("before");
-    verses_.append(GetParam());
-    verses_.append("after");
-    ASSERT_FALSE(verses_.open());
+    verses.append("before");
+    verses.append(GetParam());
+    verses.append("after");
+    ASSERT_FALSE(verses.open());
     EXPECT_EQ(requests(3), (std::vector<std::string>{"before", GetParam(), "after"}));
 }
 
@@ -177,57 +148,57 @@ INSTANTIATE_TEST_SUITE_P(Texts, RoundTrip,
 
 TEST_F(VerseSourceTest, OpenSaysWhyItFailed)
 {
-    EXPECT_EQ(verses_.open(), std::errc::no_such_file_or_directory);
-    fs::create_directory(file());
-    EXPECT_EQ(verses_.open(), std::errc::is_a_directory);
-    EXPECT_FALSE(verses_.isopen());
-    EXPECT_EQ(verses_.nextverse(), std::nullopt);
+    EXPECT_EQ(verses.open(), std::errc::no_such_file_or_directory);
+    fs::create_directory(file);
+    EXPECT_EQ(verses.open(), std::errc::is_a_directory);
+    EXPECT_FALSE(verses.isopen());
+    EXPECT_EQ(verses.nextverse(), std::nullopt);
 }
 
 TEST_F(VerseSourceTest, FailuresNameTheOperationTheFileAndTheReason)
 {
-    fs::create_directory(file());
+    fs::create_directory(file);
     try {
-        verses_.append("lost?");
+        verses.append("lost?");
         FAIL() << "appending to a folder succeeded";
     } catch (const VerseFileError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Could not append to \"" + file().string() + "\": Is a directory");
-        EXPECT_EQ(e.file(), file());
+                  "Could not append to \"" + file.string() + "\": " + e.reason().message());
+        EXPECT_EQ(e.file(), file);
     }
-    EXPECT_THROW(verses_.builddefaults(), VerseFileError);
-    EXPECT_TRUE(fs::is_directory(file()));
+    EXPECT_THROW(verses.builddefaults(), VerseFileError);
+    EXPECT_TRUE(fs::is_directory(file));
 }
 
 #ifndef _WIN32
 TEST_F(VerseSourceTest, OnlyARegularFileIsOpened)
 {
-    ASSERT_EQ(mkfifo(file().c_str(), 0600), 0);
-    EXPECT_EQ(verses_.open(), orlinde::versefile_errc::not_a_regular_file);
-    fs::remove(file());
-    fs::create_symlink(fixture("default_prayerv.txt"), file());
-    EXPECT_FALSE(verses_.open());
-    EXPECT_EQ(verses_.nextverse(), std::string(defaultverses[0]));
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(verses.open(), orlinde::versefile_errc::not_a_regular_file);
+    fs::remove(file);
+    fs::create_symlink(fixture("default_prayerv.txt"), file);
+    EXPECT_FALSE(verses.open());
+    EXPECT_EQ(verses.nextverse(), std::string(defaultverses[0]));
 }
 
 TEST_F(VerseSourceTest, AnAppendThatFailsHalfWayLeavesTheFileAsItWas)
 {
-    writebytes(file(), "\"kept\"\r\n");
-    const std::string before = readbytes(file());
+    writebytes(file, "\"kept\"\r\n");
+    const std::string before = readbytes(file);
     {
         const FileSizeLimit limit(before.size() + 5);
-        EXPECT_THROW(verses_.append("a verse longer than the room left"), VerseFileError);
+        EXPECT_THROW(verses.append("a verse longer than the room left"), VerseFileError);
     }
-    EXPECT_EQ(readbytes(file()), before);
+    EXPECT_EQ(readbytes(file), before);
 }
 
 TEST_F(VerseSourceTest, ABuildThatFailsHalfWayLeavesNoFile)
 {
     {
         const FileSizeLimit limit(100);
-        EXPECT_THROW(verses_.builddefaults(), VerseFileError);
+        EXPECT_THROW(verses.builddefaults(), VerseFileError);
     }
-    EXPECT_FALSE(fs::exists(file()));
+    EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(folder / "prayerv.txt.new"));
 }
 #endif

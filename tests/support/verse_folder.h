@@ -1,0 +1,47 @@
+#pragma once
+
+#include "verse_source.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+inline std::string readbytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writebytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Each test gets a fresh folder for its verse file, removed afterwards with all in it.
+class VerseFolder : public testing::Test
+{
+protected:
+    ~VerseFolder() override
+    {
+        verses.close(); // Windows removes no folder with a file open in it
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    static std::filesystem::path newfolder()
+    {
+        std::random_device random;
+        std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("orlinde-test-" + std::to_string(random()));
+        std::filesystem::create_directory(folder);
+        return folder;
+    }
+
+    const std::filesystem::path folder = newfolder();
+    const std::filesystem::path file = folder / "prayerv.txt";
+    orlinde::VerseSource verses{file};
+};

@@ -14,4 +14,4 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-build_packages=(build-essential cmake ninja-build qt6-base-dev fonts-dejavu-core)
+build_packages=(build-essential cmake ninja-build qt6-base-dev fonts-dejavu-core libbenchmark-dev)

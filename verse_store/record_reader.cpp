@@ -3,6 +3,7 @@
 #include "text_decoding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace orlinde {
@@ -10,6 +11,9 @@ namespace orlinde {
 namespace {
 
 constexpr std::size_t buffersize = 64 * 1024;
+// The first read after an open is small: starting the file again then costs little, whatever
+// its size.
+constexpr std::size_t firstreadsize = 4 * 1024;
 // A little more than the text cap, so that the last character before the cut is whole.
 constexpr std::size_t rawlimit = RecordReader::maxtextbytes + 3;
 
@@ -18,28 +22,35 @@ bool blank(int c)
     return c == ' ' || c == '\t';
 }
 
-std::string decode(const std::string& raw, std::uint64_t textlength)
+std::string decode(std::string&& raw, std::uint64_t textlength)
 {
-    const std::size_t length =
-        static_cast<std::size_t>(std::min<std::uint64_t>(textlength, raw.size()));
-    return decodetext(std::string_view(raw).substr(0, length), RecordReader::maxtextbytes);
+    if (textlength < raw.size())
+        raw.resize(static_cast<std::size_t>(textlength));
+    return decodetext(std::move(raw), RecordReader::maxtextbytes);
 }
 
 } // namespace
 
-RecordReader::RecordReader(ByteSource& source) : source_(source), buffer_(buffersize) {}
+RecordReader::RecordReader(ByteSource& source)
+    : source_(source), buffer_(std::make_unique_for_overwrite<char[]>(buffersize))
+{
+}
 
 bool RecordReader::atend()
 {
+    if (atrecord_)
+        return false;
     skipbyteordermark();
     skipblanks();
-    return peek() < 0;
+    atrecord_ = peek() >= 0;
+    return !atrecord_;
 }
 
 std::string RecordReader::readnext()
 {
-    if (atend())
+    if (!atrecord_ && atend())
         return {};
+    atrecord_ = false;
     const std::uint64_t start = tell();
     while (blank(peek()))
         ++pos_;
@@ -49,19 +60,17 @@ std::string RecordReader::readnext()
     return readunquoted();
 }
 
-int RecordReader::peek()
-{
-    if (pos_ == length_ && !refill())
-        return -1;
-    return static_cast<unsigned char>(buffer_[pos_]);
-}
-
 bool RecordReader::refill()
 {
+    const bool first = bufferstart_ == 0 && length_ == 0;
     bufferstart_ += length_;
     pos_ = 0;
     length_ = 0;
-    length_ = source_.read(buffer_.data(), buffer_.size());
+    linefeedknown_ = false;
+    if (sourceended_)
+        return false;
+    length_ = source_.read(buffer_.get(), first ? firstreadsize : buffersize);
+    sourceended_ = length_ == 0;
     return length_ > 0;
 }
 
@@ -72,9 +81,11 @@ void RecordReader::seekto(std::uint64_t offset)
         return;
     }
     source_.seek(offset);
+    sourceended_ = false;
     bufferstart_ = offset;
     pos_ = 0;
     length_ = 0;
+    linefeedknown_ = false;
 }
 
 void RecordReader::skipbyteordermark()
@@ -117,26 +128,37 @@ bool RecordReader::readlineend(std::string* into)
     return true;
 }
 
+const char* RecordReader::findlineend()
+{
+    // The next LF is remembered, so a file of CR line ends is not searched to its end per line.
+    if (!linefeedknown_ || nextlinefeed_ < pos_) {
+        const void* lf = std::memchr(buffer_.get() + pos_, '\n', length_ - pos_);
+        nextlinefeed_ =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.get()) : length_;
+        linefeedknown_ = true;
+    }
+    const void* cr = std::memchr(buffer_.get() + pos_, '\r', nextlinefeed_ - pos_);
+    return cr ? static_cast<const char*>(cr) : buffer_.get() + nextlinefeed_;
+}
+
 RecordReader::Line RecordReader::readline(std::string& raw, std::uint64_t& recordlength)
 {
     Line line;
     for (;;) {
         if (pos_ == length_ && !refill())
             return line;
-        const char* begin = buffer_.data() + pos_;
-        const char* end = buffer_.data() + length_;
-        const char* p = begin;
-        for (; p != end && *p != '\r' && *p != '\n'; ++p) {
-            if (*p == '"') {
-                ++line.quotes;
-                line.lastquote = recordlength + static_cast<std::uint64_t>(p - begin);
-            }
+        const char* begin = buffer_.get() + pos_;
+        const char* stop = findlineend();
+        const auto count = static_cast<std::size_t>(stop - begin);
+        const std::size_t quote = std::string_view(begin, count).rfind('"');
+        if (quote != std::string_view::npos) {
+            line.hasquote = true;
+            line.lastquote = recordlength + quote;
         }
-        const auto count = static_cast<std::size_t>(p - begin);
         keep(raw, begin, count);
         recordlength += count;
         pos_ += count;
-        if (p != end)
+        if (pos_ != length_)
             return line;
     }
 }
@@ -149,31 +171,45 @@ void RecordReader::keep(std::string& raw, const char* bytes, std::size_t count) 
 std::string RecordReader::readquoted()
 {
     ++pos_; // the opening quote
+    // Most records are one whole line in the buffer, closed on that line: take them directly.
+    if (pos_ < length_) {
+        const char* begin = buffer_.get() + pos_;
+        const char* stop = findlineend();
+        const auto count = static_cast<std::size_t>(stop - begin);
+        const std::size_t quote = std::string_view(begin, count).rfind('"');
+        if (stop != buffer_.get() + length_ && quote != std::string_view::npos &&
+            quote <= rawlimit) {
+            std::string text(begin, quote);
+            pos_ += count;
+            readlineend(nullptr);
+            return decodetext(std::move(text), maxtextbytes);
+        }
+    }
     std::string raw;
     std::uint64_t length = 0;
     Line line = readline(raw, length);
-    if (line.quotes > 0) {
+    if (line.hasquote) {
         readlineend(nullptr);
-        return decode(raw, line.lastquote);
+        return decode(std::move(raw), line.lastquote);
     }
     const std::uint64_t firstlinelength = length;
     std::string lineend;
     if (!readlineend(&lineend))
-        return decode(raw, length);
+        return decode(std::move(raw), length);
     const std::uint64_t nextline = tell();
     for (;;) {
         keep(raw, lineend.data(), lineend.size());
         length += lineend.size();
         line = readline(raw, length);
-        if (line.quotes > 0) {
+        if (line.hasquote) {
             readlineend(nullptr);
-            return decode(raw, line.lastquote);
+            return decode(std::move(raw), line.lastquote);
         }
         lineend.clear();
         if (!readlineend(&lineend)) {
             // The quote never closes: take the first line alone rather than the rest of the file.
             seekto(nextline);
-            return decode(raw, firstlinelength);
+            return decode(std::move(raw), firstlinelength);
         }
     }
 }
@@ -184,7 +220,7 @@ std::string RecordReader::readunquoted()
     std::uint64_t length = 0;
     readline(raw, length);
     readlineend(nullptr);
-    return decode(raw, length);
+    return decode(std::move(raw), length);
 }
 
 } // namespace orlinde

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace orlinde {
 
@@ -44,9 +44,15 @@ public:
     std::string readnext();
 
 private:
-    int peek();
+    int peek()
+    {
+        if (pos_ == length_ && !refill())
+            return -1;
+        return static_cast<unsigned char>(buffer_[pos_]);
+    }
     int get() { return peek() < 0 ? -1 : static_cast<unsigned char>(buffer_[pos_++]); }
     bool refill();
+    const char* findlineend();
     std::uint64_t tell() const { return bufferstart_ + pos_; }
     void seekto(std::uint64_t offset);
     void skipbyteordermark();
@@ -55,8 +61,8 @@ private:
 
     struct Line
     {
-        std::size_t quotes = 0;      // double quotes on it
-        std::uint64_t lastquote = 0; // where its last one stands, counted in the record
+        bool hasquote = false;
+        std::uint64_t lastquote = 0; // where its last double quote stands, counted in the record
     };
     Line readline(std::string& raw, std::uint64_t& recordlength);
     void keep(std::string& raw, const char* bytes, std::size_t count) const;
@@ -64,11 +70,15 @@ private:
     std::string readunquoted();
 
     ByteSource& source_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t length_ = 0;
+    std::size_t nextlinefeed_ = 0; // the first LF at or after pos_, or length_; valid while
+    bool linefeedknown_ = false;   // linefeedknown_
     std::uint64_t bufferstart_ = 0;
     bool started_ = false;
+    bool sourceended_ = false; // the source said it has no more; asked again only after a seek
+    bool atrecord_ = false;    // the position is known to be at the start of a record
 };
 
 } // namespace orlinde

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace orlinde {
 
@@ -70,10 +71,53 @@ std::size_t validsequence(std::string_view s)
     return length;
 }
 
+std::uint64_t load8(const char* p)
+{
+    std::uint64_t eight;
+    std::memcpy(&eight, p, 8);
+    return eight;
+}
+
+// Thirty-two bytes at a time: most verse text is ASCII, and this is on every request's path.
+bool ascii(std::string_view s)
+{
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    if (n < 8) {
+        unsigned char bits = 0;
+        for (const char c : s)
+            bits |= static_cast<unsigned char>(c);
+        return bits < 0x80;
+    }
+    std::uint64_t bits = load8(p + n - 8); // the tail, overlapping what the loops read
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        bits |= load8(p + i) | load8(p + i + 8) | load8(p + i + 16) | load8(p + i + 24);
+    for (; i + 8 <= n; i += 8)
+        bits |= load8(p + i);
+    return (bits & 0x8080808080808080ull) == 0;
+}
+
+// How many bytes at the start of `s` are valid UTF-8.
+std::size_t validprefix(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t length = validsequence(s.substr(i));
+        if (length == 0)
+            break;
+        i += length;
+    }
+    return i;
+}
+
 } // namespace
 
-std::string decodetext(std::string_view bytes, std::size_t maxbytes)
+std::string decodetext(std::string bytes, std::size_t maxbytes)
 {
+    if (bytes.size() <= maxbytes && (ascii(bytes) || validprefix(bytes) == bytes.size()))
+        return bytes;
+
     std::string out;
     out.reserve(bytes.size() < maxbytes ? bytes.size() : maxbytes);
     std::size_t i = 0;

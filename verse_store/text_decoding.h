@@ -10,6 +10,6 @@ namespace orlinde {
 // that is not part of a valid sequence is read as Windows-1252, the code page older Windows
 // editors saved in, so no character is lost. The result is cut, at a character boundary, to at
 // most `maxbytes` bytes.
-std::string decodetext(std::string_view bytes, std::size_t maxbytes);
+std::string decodetext(std::string bytes, std::size_t maxbytes);
 
 } // namespace orlinde

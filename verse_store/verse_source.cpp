@@ -14,27 +14,31 @@ namespace {
 class FileSource : public ByteSource
 {
 public:
-    FileSource(FileHandle file, const fs::path& path) : file_(std::move(file)), path_(path) {}
+    FileSource(const fs::path& path, std::error_code& error) : file_(path, error), path_(path) {}
 
     std::size_t read(char* buffer, std::size_t size) override
     {
-        errno = 0;
-        const std::size_t count = std::fread(buffer, 1, size, file_.get());
-        if (count < size && std::ferror(file_.get()))
+        if (ended_)
+            return 0;
+        const std::int64_t count = file_.read(buffer, size);
+        if (count < 0)
             throw VerseFileError("read", path_, lasterror());
-        return count;
+        // A regular file reads short only at its end: no need to ask the system again.
+        ended_ = static_cast<std::size_t>(count) < size;
+        return static_cast<std::size_t>(count);
     }
 
     void seek(std::uint64_t offset) override
     {
-        errno = 0;
-        if (seekfile(file_.get(), offset, SEEK_SET) != 0)
+        if (!file_.seek(offset))
             throw VerseFileError("read", path_, lasterror());
+        ended_ = false;
     }
 
 private:
-    FileHandle file_;
+    ReadOnlyFile file_;
     fs::path path_;
+    bool ended_ = false;
 };
 
 // Writes `bytes` and closes the file, returning the first failure.
@@ -54,9 +58,7 @@ std::error_code writeandclose(FileHandle file, std::string_view bytes)
 
 struct VerseSource::Reading
 {
-    Reading(FileHandle file, const fs::path& path) : source(std::move(file), path), reader(source)
-    {
-    }
+    Reading(const fs::path& path, std::error_code& error) : source(path, error), reader(source) {}
 
     FileSource source;
     RecordReader reader;
@@ -79,11 +81,10 @@ std::error_code VerseSource::open()
         return std::make_error_code(std::errc::is_a_directory);
     if (!fs::is_regular_file(status))
         return versefile_errc::not_a_regular_file;
-    errno = 0;
-    FileHandle file = openfile(file_, "rb");
-    if (!file)
-        return lasterror();
-    reading_ = std::make_unique<Reading>(std::move(file), file_);
+    auto reading = std::make_unique<Reading>(file_, error);
+    if (error)
+        return error;
+    reading_ = std::move(reading);
     return {};
 }
 

@@ -1,0 +1,38 @@
+#include "program.h"
+
+#include "system_desktop.h"
+
+#include <QApplication>
+
+#include <exception>
+
+Program::Program()
+    : desktop_(systemdesktop()), form1_(verses_, desktop_), form2_(verses_, form1_, desktop_)
+{
+}
+
+bool Program::start()
+{
+    try {
+        form1_.load();
+    } catch (const std::exception& e) {
+        reportfailure(QString::fromUtf8(e.what()));
+        return false;
+    }
+    form1_.show();
+    return true;
+}
+
+int runprogram(int argc, char* argv[], const std::function<void(Form1&)>& started)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orlinde"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orlinde"));
+    QApplication::setApplicationVersion(QStringLiteral(ORLINDE_VERSION));
+    Program program;
+    if (!program.start())
+        return 1;
+    if (started)
+        started(program.mainwindow());
+    return QApplication::exec();
+}

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Runs Orlinde's benchmarks and prints one table of the figures and their targets.
+
+    run_benchmarks.py BUILD_FOLDER [--rounds N]
+
+Start-up: the program's start-up path (orlinde_startup) with the default verse file and with a
+45 MB one, and a bare Qt window of the same make-up (floor_window), interleaved round by round,
+on the offscreen platform and on an Xvfb of its own. Each run is timed to its first shown window
+and out again; CPU time and peak RSS come from the system's accounting of the child.
+In-process: the Google Benchmark figures of verse_source_bench.
+"""
+
+import argparse
+import json
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+DEFAULT_FILE = Path(__file__).resolve().parent.parent / "tests" / "data" / "default_prayerv.txt"
+
+
+def run_once(command, folder, env):
+    """Wall seconds, CPU seconds (user + system) and peak RSS in KiB of one run."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command, cwd=folder, env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{command[0]} failed in {folder}")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+def startup(build, folders, env, rounds):
+    programs = {
+        "default": ([str(build / "bench" / "orlinde_startup")], folders["default"]),
+        "large": ([str(build / "bench" / "orlinde_startup")], folders["large"]),
+        "floor": ([str(build / "bench" / "floor_window")], folders["floor"]),
+    }
+    runs = {name: [] for name in programs}
+    for name, (command, folder) in programs.items():  # warm the caches once
+        run_once(command, folder, env)
+    for round_ in range(rounds):
+        # Rotate the order, so no variant always runs first after another.
+        names = list(programs)
+        names = names[round_ % 3:] + names[:round_ % 3]
+        for name in names:
+            runs[name].append(run_once(*programs[name], env))
+    return runs
+
+
+def median_ratio(a, b, field):
+    return statistics.median(x[field] / y[field] for x, y in zip(a, b))
+
+
+def startup_rows(label, runs):
+    d, l, f = runs["default"], runs["large"], runs["floor"]
+    med = lambda rs, i: statistics.median(r[i] for r in rs)
+    rss_diff_mib = statistics.median((x[2] - y[2]) / 1024 for x, y in zip(l, d))
+    rows = [
+        (f"{label}: wall time, default file / 45 MB file / floor",
+         f"{med(d, 0) * 1000:.0f} / {med(l, 0) * 1000:.0f} / {med(f, 0) * 1000:.0f} ms", ""),
+        (f"{label}: CPU time, default file / 45 MB file / floor",
+         f"{med(d, 1) * 1000:.0f} / {med(l, 1) * 1000:.0f} / {med(f, 1) * 1000:.0f} ms", ""),
+        (f"{label}: peak RSS, default file / 45 MB file / floor",
+         f"{med(d, 2) / 1024:.1f} / {med(l, 2) / 1024:.1f} / {med(f, 2) / 1024:.1f} MiB", ""),
+        (f"{label}: start-up CPU time, 45 MB file ÷ default file",
+         f"{median_ratio(l, d, 1):.3f}", "≤ 1.05"),
+        (f"{label}: start-up CPU time, default file ÷ floor",
+         f"{median_ratio(d, f, 1):.3f}", "≤ 1.05"),
+        (f"{label}: peak RSS, 45 MB file − default file",
+         f"{rss_diff_mib:+.2f} MiB", "≤ 1 MiB"),
+        (f"{label}: peak RSS, default file ÷ floor",
+         f"{median_ratio(d, f, 2):.3f}", "≤ 1.05"),
+    ]
+    return rows
+
+
+def start_xvfb():
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=[write],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    display = b""
+    while not display.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            sys.exit("Xvfb did not start")
+        display += chunk
+    os.close(read)
+    return xvfb, ":" + display.decode().strip()
+
+
+def in_process(build):
+    output = subprocess.run(
+        [str(build / "bench" / "verse_source_bench"), "--benchmark_format=json",
+         "--benchmark_repetitions=9", "--benchmark_report_aggregates_only=true"],
+        check=True, capture_output=True, text=True).stdout
+    medians = {b["run_name"]: b for b in json.loads(output)["benchmarks"]
+               if b.get("aggregate_name") == "median"}
+    ns = lambda name: medians[name]["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[
+        medians[name]["time_unit"]]
+    walk = medians["nextverse_whole_file"]["bytes_per_second"]
+    raw = medians["read_whole_file"]["bytes_per_second"]
+    return [
+        ("nextverse over the 45 MB file / read() of it",
+         f"{walk / 1e9:.2f} / {raw / 1e9:.2f} GB/s", ""),
+        ("nextverse throughput ÷ raw read()", f"{walk / raw:.3f}", "≥ 0.25"),
+        ("one request, typical record (median)", f"{ns('nextverse_typical') / 1000:.3f} µs",
+         "≤ 2 µs"),
+        ("one request that starts the file again (median)",
+         f"{ns('nextverse_start_again') / 1000:.2f} µs", "≤ 2 µs"),
+        ("the system's own floor for that: stat, open, read 4 KiB, close (median)",
+         f"{ns('stat_open_read_close') / 1000:.2f} µs", ""),
+        ("close, open and the first request, 45 MB file (median)",
+         f"{ns('close_open_nextverse') / 1000:.2f} µs", ""),
+    ]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", type=Path)
+    parser.add_argument("--rounds", type=int, default=21)
+    args = parser.parse_args()
+    build = args.build.resolve()
+
+    with tempfile.TemporaryDirectory(prefix="orlinde-bench-") as work:
+        work = Path(work)
+        folders = {name: work / name for name in ("default", "large", "floor")}
+        for folder in folders.values():
+            folder.mkdir()
+        shutil.copy(DEFAULT_FILE, folders["default"] / "prayerv.txt")
+        subprocess.run([str(build / "bench" / "generate_verses"),
+                        str(folders["large"] / "prayerv.txt")], check=True)
+        size_mb = (folders["large"] / "prayerv.txt").stat().st_size / 1e6
+
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=str(work))
+        rows = startup_rows("offscreen", startup(build, folders, env, args.rounds))
+        xvfb, display = start_xvfb()
+        try:
+            env = dict(env, QT_QPA_PLATFORM="xcb", DISPLAY=display)
+            rows += startup_rows("Xvfb", startup(build, folders, env, args.rounds))
+        finally:
+            xvfb.terminate()
+            xvfb.wait()
+    rows += in_process(build)
+
+    print(f"Orlinde benchmarks, {time.strftime('%Y-%m-%d')}: {os.cpu_count()} cores, "
+          f"{platform.machine()}, Linux {platform.release()}; "
+          f"large file {size_mb:.1f} MB; {args.rounds} interleaved rounds per start-up figure")
+    print()
+    print("| Figure | Measured | Target |")
+    print("|---|---|---|")
+    for figure, value, target in rows:
+        print(f"| {figure} | {value} | {target} |")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+// Writes a large verse file in the program's own record form, the same bytes on every run and
+// every system: `records` verses of 60 to 250 characters, a few over two lines and a few with
+// text beyond ASCII. The default count is about what a collector's file holds: ten Bibles.
+inline constexpr std::uint32_t libraryrecords = 311'020;
+
+void writeverselibrary(const std::filesystem::path& file, std::uint32_t records = libraryrecords);

@@ -31,6 +31,7 @@ Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop, QWidge
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Add Verse"));
+    setAccessibleName(QStringLiteral("Add Verse"));
     windowlook::paintclientarea(this, twips(9045, 1980));
 
     Label1 = windowlook::createheading(this, twips(1200, 0, 5295, 615));
@@ -38,6 +39,7 @@ Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop, QWidge
     Text1 = new VerseTextBox(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(twips(240, 600, 7455, 495));
+    Text1->setAccessibleName(tr("Verse to add"));
 
     Command1 = createbutton(QStringLiteral("Add"), "Command1", twips(7800, 600, 975, 495), this);
     connect(Command1, &QPushButton::clicked, this, &Form2::addverse);

@@ -3,6 +3,7 @@
 #include "system_desktop.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <exception>
 
@@ -29,6 +30,7 @@ int runprogram(int argc, char* argv[], const std::function<void(Form1&)>& starte
     QApplication::setApplicationName(QStringLiteral("orlinde"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orlinde"));
     QApplication::setApplicationVersion(QStringLiteral(ORLINDE_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orlinde.xpm")));
     Program program;
     if (!program.start())
         return 1;

@@ -3,8 +3,11 @@
 #include "verse_source.h"
 #include "window_look.h"
 
+#include <QAccessible>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -16,8 +19,10 @@ Form1::Form1(orlinde::VerseSource& verses, Desktop desktop, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orlinde"));
+    setAccessibleName(QStringLiteral("Orlinde"));
     createlabels();
     createmenus();
+    createshortcuts();
 }
 
 void Form1::createlabels()
@@ -36,6 +41,8 @@ void Form1::createlabels()
     Label2->setWordWrap(true);
     Label2->setFont(windowlook::font(13.5));
     Label2->setGeometry(twips(600, 720, 8535, 7455));
+    // No accessible name of its own: a screen reader reads the verse itself.
+    Label2->setAccessibleDescription(tr("The verse shown"));
 }
 
 void Form1::createmenus()
@@ -54,6 +61,21 @@ void Form1::createmenus()
     qt = menuBar()->addAction(QStringLiteral("&quit"));
     qt->setObjectName(QStringLiteral("qt"));
     connect(qt, &QAction::triggered, this, &Form1::quit);
+}
+
+// The keys a desktop user expects, beside the click: next verse, and copy the verse shown.
+void Form1::createshortcuts()
+{
+    auto* next = new QAction(tr("Next Verse"), this);
+    next->setShortcuts(
+        {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_N)});
+    connect(next, &QAction::triggered, this, &Form1::showverse);
+    addAction(next);
+
+    auto* copy = new QAction(tr("Copy Verse"), this);
+    copy->setShortcuts(QKeySequence::Copy);
+    connect(copy, &QAction::triggered, this, &Form1::copyverse);
+    addAction(copy);
 }
 
 void Form1::load()
@@ -75,10 +97,14 @@ void Form1::showverse()
 
 void Form1::shownextverse()
 {
-    if (const orlinde::VerseOutcome verse = verses_.nextverse())
+    if (const orlinde::VerseOutcome verse = verses_.nextverse()) {
         Label2->setText(QString::fromStdString(*verse));
-    else
+        // The label's accessible name is its text: tell screen readers it has changed.
+        QAccessibleEvent changed(Label2, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    } else {
         desktop_.showmessage(QStringLiteral("prayer verses not found!"));
+    }
 }
 
 void Form1::mouseReleaseEvent(QMouseEvent* event)
@@ -102,6 +128,11 @@ void Form1::editverses()
         desktop_.starteditor(QString::fromStdU16String(verses_.file().u16string()));
         verses_.openorthrow();
     });
+}
+
+void Form1::copyverse()
+{
+    QGuiApplication::clipboard()->setText(Label2->text());
 }
 
 void Form1::quit()

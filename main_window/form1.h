@@ -42,10 +42,12 @@ protected:
 private slots:
     void editverses();
     void quit();
+    void copyverse();
 
 private:
     void createlabels();
     void createmenus();
+    void createshortcuts();
     void shownextverse();
 
     orlinde::VerseSource& verses_;

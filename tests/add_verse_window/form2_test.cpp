@@ -4,6 +4,8 @@
 #include "verse_source.h"
 #include "window_test_support.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,6 +27,7 @@ private slots:
     void cleanup();
 
     void looksAsLaidOut();
+    void everyWindowAndControlHasAnAccessibleName();
     void startsHiddenAndTakesTurnsWithTheMainWindow();
     void closeControlGoesBackToTheMainWindow();
     void tabMovesTheFocusAndEnterStartsANewLine();
@@ -124,6 +127,26 @@ void Form2Test::looksAsLaidOut()
     QCOMPARE(button("Command1")->geometry(), QRect(520, 40, 65, 33));
     QCOMPARE(button("Command2")->text(), QStringLiteral("Done"));
     QCOMPARE(button("Command2")->geometry(), QRect(464, 80, 121, 33));
+}
+
+void Form2Test::everyWindowAndControlHasAnAccessibleName()
+{
+    for (QWidget* top : {static_cast<QWidget*>(main.get()), static_cast<QWidget*>(window.get())}) {
+        QList<QWidget*> widgets{top};
+        for (QWidget* child : top->findChildren<QWidget*>()) {
+            if (child->objectName().startsWith(QLatin1String("qt_"))) // Qt's own parts
+                continue;
+            if (qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child) ||
+                qobject_cast<QPlainTextEdit*>(child))
+                widgets << child;
+        }
+        for (QWidget* widget : widgets) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(face);
+            QVERIFY2(!face->text(QAccessible::Name).isEmpty(),
+                     qPrintable(widget->objectName() + QLatin1String(" has no accessible name")));
+        }
+    }
 }
 
 void Form2Test::startsHiddenAndTakesTurnsWithTheMainWindow()

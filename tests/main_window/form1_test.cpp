@@ -2,8 +2,11 @@
 #include "verse_source.h"
 #include "window_test_support.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -47,6 +50,10 @@ private slots:
     void noVerseToShowKeepsTheShownOne();
     void editVersesRestartsTheCycleAfterTheEditor();
     void editorThatCannotStartEndsTheProgram();
+    void keysShowTheNextVerse_data();
+    void keysShowTheNextVerse();
+    void ctrlCCopiesTheVerseShown();
+    void aScreenReaderReadsTheVerse();
     void quitEndsTheProgramWithStatusZero_data();
     void quitEndsTheProgramWithStatusZero();
 
@@ -85,7 +92,8 @@ Form1& Form1Test::loadedform()
 {
     form->load();
     form->show();
-    if (!QTest::qWaitForWindowExposed(form.get()))
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form.get()))
         qFatal("the main window was never shown");
     return *form;
 }
@@ -274,6 +282,67 @@ void Form1Test::editorThatCannotStartEndsTheProgram()
     fake.oneditor = [] { throw std::runtime_error("Could not start the editor"); };
     form->findChild<QAction*>(QStringLiteral("everses"))->trigger();
     QCOMPARE(fake.failures, QStringList{QStringLiteral("Could not start the editor")});
+}
+
+void Form1Test::keysShowTheNextVerse_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("space") << int(Qt::Key_Space);
+    QTest::newRow("right arrow") << int(Qt::Key_Right);
+    QTest::newRow("n") << int(Qt::Key_N);
+}
+
+void Form1Test::keysShowTheNextVerse()
+{
+    QFETCH(int, key);
+    verses->builddefaults();
+    loadedform();
+    QTest::keyClick(form.get(), Qt::Key(key));
+    QCOMPARE(shownverse(), verse(1));
+    QTest::keyClick(form.get(), Qt::Key(key));
+    QCOMPARE(shownverse(), verse(2));
+}
+
+void Form1Test::ctrlCCopiesTheVerseShown()
+{
+    verses->builddefaults();
+    loadedform();
+    click("Label2");
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), verse(1));
+    QCOMPARE(shownverse(), verse(1));
+}
+
+namespace {
+QList<QAccessible::Event> accessibilityevents;
+QObject* accessibilitysource = nullptr;
+void recordaccessibilityevent(QAccessibleEvent* event)
+{
+    if (event->object() == accessibilitysource)
+        accessibilityevents << event->type();
+}
+} // namespace
+
+void Form1Test::aScreenReaderReadsTheVerse()
+{
+    verses->builddefaults();
+    loadedform();
+    auto* verselabel = form->findChild<QLabel*>(QStringLiteral("Label2"));
+    accessibilityevents.clear();
+    accessibilitysource = verselabel;
+    QAccessible::setActive(true); // as when a screen reader is running
+    QAccessible::installUpdateHandler(recordaccessibilityevent);
+    click("Label2");
+    QAccessible::installUpdateHandler(nullptr);
+
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(verselabel);
+    QVERIFY(reader);
+    QCOMPARE(reader->text(QAccessible::Name), verse(1));
+    // Qt hands change events on only where the platform has a screen reader bridge.
+    if (QAccessible::isActive())
+        QVERIFY(accessibilityevents.contains(QAccessible::NameChanged));
+    QAccessible::setActive(false);
 }
 
 void Form1Test::quitEndsTheProgramWithStatusZero_data()

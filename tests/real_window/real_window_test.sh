@@ -1,18 +1,17 @@
 #!/usr/bin/env bash
-# Runs the built program in a real X window, on an Xvfb of its own, in a fresh folder, and drives
-# it with xdotool as a user would.
-#   real_window_test.sh PROGRAM TEST_DATA_FOLDER
+# Runs the built program in a real X window, in a fresh folder, and drives it with xdotool as a
+# user would. Run it through with_xvfb.sh.
+#   real_window_test.sh PROGRAM TEST_DATA_FOLDER SCREENSHOT_FOLDER
 set -euo pipefail
 
 program=$1
 data=$2
+screenshots=$3
 work=$(mktemp -d)
-xvfb=''
 app=''
 
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,16 +29,6 @@ waitfor() {
     done
     return 1
 }
-
-# Xvfb picks a free display and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-waitfor test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n 1 "$work/display")
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # A stand-in for the desktop's opener, so "Edit Verses" can be seen to name the verse file.
 mkdir -p "$work/bin" "$work/run"
@@ -82,6 +71,7 @@ press "$windows" Return
 waitfor mainwindow || fail "the main window did not appear after the message"
 main=$(mainwindow)
 cmp prayerv.txt "$data/default_prayerv.txt" || fail "the default verse file differs"
+xprop -id "$main" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the main window has no 32 x 32 icon"
 
 echo "Alt+F, E opens the verse file with the desktop's opener"
 press "$main" alt+f e
@@ -136,3 +126,15 @@ for kind in folder fifo; do
     if [ "$kind" = folder ]; then [ -d prayerv.txt ]; else [ -p prayerv.txt ]; fi ||
         fail "$kind: prayerv.txt was changed"
 done
+
+echo "at 100 %, 150 % and 200 % scaling the windows keep their proportions (screenshots in $screenshots)"
+"$(dirname "$0")/take_screenshots.sh" "$program" "$data" "$screenshots" 1 1.5 2 >"$work/sizes"
+read -r _ mainwidth mainheight addwidth addheight < <(head -n 1 "$work/sizes")
+while read -r scale mw mh aw ah; do
+    for pair in "$mw $mainwidth" "$mh $mainheight" "$aw $addwidth" "$ah $addheight"; do
+        set -- $pair
+        awk -v got="$1" -v base="$2" -v s="$scale" \
+            'BEGIN { exit !(got >= base * s - 2 && got <= base * s + 2) }' ||
+            fail "at $scale a window is $1 pixels where $2 x $scale was expected: $(cat "$work/sizes")"
+    done
+done <"$work/sizes"

@@ -3,6 +3,7 @@
 # user would. Run it through with_xvfb.sh.
 #   real_window_test.sh PROGRAM TEST_DATA_FOLDER SCREENSHOT_FOLDER
 set -euo pipefail
+. "$(dirname "$0")/../support/waitfor.sh"
 
 program=$1
 data=$2
@@ -21,14 +22,6 @@ fail() {
     exit 1
 }
 
-# Runs "$@" every tenth of a second until it succeeds, for at most 20 seconds.
-waitfor() {
-    for _ in $(seq 200); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # A stand-in for the desktop's opener, so "Edit Verses" can be seen to name the verse file.
 mkdir -p "$work/bin" "$work/run"

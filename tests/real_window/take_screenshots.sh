@@ -4,6 +4,7 @@
 # Prints "SCALE MAIN_WIDTH MAIN_HEIGHT ADD_WIDTH ADD_HEIGHT" for each. Run it through with_xvfb.sh.
 #   take_screenshots.sh PROGRAM TEST_DATA_FOLDER OUT SCALE...
 set -euo pipefail
+. "$(dirname "$0")/../support/waitfor.sh"
 
 program=$1
 data=$2
@@ -14,13 +15,6 @@ app=''
 trap '[ -n "$app" ] && kill "$app" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$out"
 
-waitfor() {
-    for _ in $(seq 200); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
 size() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p' | tr x ' '; }
 
 for scale in "$@"; do

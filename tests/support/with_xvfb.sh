@@ -3,6 +3,7 @@
 # DISPLAY set and Qt on its X11 platform, then stops the server. Exits with the command's status.
 #   with_xvfb.sh COMMAND [ARGUMENT...]
 set -euo pipefail
+. "$(dirname "$0")/waitfor.sh"
 
 work=$(mktemp -d)
 xvfb=''
@@ -15,11 +16,7 @@ trap cleanup EXIT
 # Xvfb picks a free display and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+waitfor test -s "$work/display" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 
 export DISPLAY=:$(head -n 1 "$work/display")
 export QT_QPA_PLATFORM=xcb

@@ -28,7 +28,8 @@ int runprogram(int argc, char* argv[], const std::function<void(Form1&)>& starte
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orlinde"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Orlinde"));
+    // No display name: Qt would add it to every window's caption, and the captions are fixed.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orlinde.Orlinde"));
     QApplication::setApplicationVersion(QStringLiteral(ORLINDE_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/orlinde.xpm")));
     Program program;

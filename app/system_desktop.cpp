@@ -11,10 +11,13 @@
 
 namespace {
 
+// The caption of every message box: the program's name.
+const QString messagecaption = QStringLiteral("Orlinde");
+
 void showmessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, messagecaption, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.exec();
 }
 
@@ -44,7 +47,7 @@ void starteditor(const QString& file)
 
 void reportfailure(const QString& failure)
 {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::Critical, messagecaption,
                     failure + QLatin1Char('\n') + QObject::tr("Orlinde will now close."),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.exec();

@@ -73,8 +73,8 @@ waitfor test -s "$work/opened" || fail "Edit Verses started no editor"
 
 echo "Alt+F, A switches to the Add Verse window"
 press "$main" alt+f a
-waitfor visible 'Add Verse' || fail "the Add Verse window did not appear"
-addwindow=$(visible 'Add Verse')
+waitfor visible '^Add Verse$' || fail "the Add Verse window did not appear"
+addwindow=$(visible '^Add Verse$')
 waitfor bash -c "! xdotool search --onlyvisible --name '^Orlinde\$' | grep -qx $main" ||
     fail "the main window stayed visible beside the Add Verse window"
 
@@ -89,7 +89,7 @@ waitfor added || fail "the verse was not appended: $(tail -c 40 prayerv.txt | od
 echo "Tab and Space on Done bring the main window back"
 xdotool key --delay 100 Tab space
 waitfor mainwindow || fail "the main window did not come back after Done"
-! visible 'Add Verse' | grep -q . || fail "the Add Verse window stayed visible after Done"
+! visible '^Add Verse$' | grep -q . || fail "the Add Verse window stayed visible after Done"
 main=$(mainwindow)
 
 echo "Alt+Q ends the program with status 0"

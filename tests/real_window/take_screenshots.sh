@@ -30,8 +30,8 @@ for scale in "$@"; do
 
     xdotool windowfocus --sync "$main"
     xdotool key --delay 100 alt+f a
-    waitfor xdotool search --onlyvisible --name 'Add Verse' || { echo "no Add Verse at $scale" >&2; exit 1; }
-    add=$(xdotool search --onlyvisible --name 'Add Verse')
+    waitfor xdotool search --onlyvisible --name '^Add Verse$' || { echo "no Add Verse at $scale" >&2; exit 1; }
+    add=$(xdotool search --onlyvisible --name '^Add Verse$')
     xdotool windowfocus --sync "$add"
     xdotool type --delay 20 'Psalm 5:3  In the morning you will hear my voice.'
     sleep 0.5

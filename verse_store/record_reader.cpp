@@ -67,10 +67,7 @@ bool RecordReader::refill()
     pos_ = 0;
     length_ = 0;
     linefeedknown_ = false;
-    if (sourceended_)
-        return false;
     length_ = source_.read(buffer_.get(), first ? firstreadsize : buffersize);
-    sourceended_ = length_ == 0;
     return length_ > 0;
 }
 
@@ -81,7 +78,6 @@ void RecordReader::seekto(std::uint64_t offset)
         return;
     }
     source_.seek(offset);
-    sourceended_ = false;
     bufferstart_ = offset;
     pos_ = 0;
     length_ = 0;

@@ -77,7 +77,6 @@ private:
     bool linefeedknown_ = false;   // linefeedknown_
     std::uint64_t bufferstart_ = 0;
     bool started_ = false;
-    bool sourceended_ = false; // the source said it has no more; asked again only after a seek
     bool atrecord_ = false;    // the position is known to be at the start of a record
 };
 

@@ -1,7 +1,6 @@
 #include "form2.h"
 
 #include "form1.h"
-#include "verse_source.h"
 #include "verse_text_box.h"
 #include "window_look.h"
 
@@ -27,7 +26,7 @@ QPushButton* createbutton(const QString& caption, const char* name, const QRect&
 } // namespace
 
 Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop, QWidget* parent)
-    : QWidget(parent, Qt::Window), verses_(verses), form1_(form1), desktop_(std::move(desktop))
+    : QWidget(parent, Qt::Window), form1_(form1), core_(verses, form1.core(), std::move(desktop))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Add Verse"));
@@ -58,6 +57,7 @@ void Form2::showinsteadofmain()
     form1_.hide();
     show();
     activateWindow();
+    readyfortyping();
 }
 
 void Form2::returntomain()
@@ -75,20 +75,13 @@ void Form2::closeEvent(QCloseEvent* event)
 
 void Form2::addverse()
 {
-    desktop_.run([this] {
-        verses_.close();
-        bool added = true;
-        try {
-            verses_.append(Text1->toPlainText().toStdString());
-            Text1->clear();
-        } catch (const orlinde::VerseFileError& e) {
-            // The file is as it was and the verse is still in the box: the user can try again.
-            added = false;
-            desktop_.showmessage(
-                tr("The verse was not added.\n%1").arg(QString::fromUtf8(e.what())));
-        }
-        verses_.openorthrow();
-        if (added)
-            form1_.showverse();
-    });
+    core_.addverse(Text1->toPlainText().toStdString(), [this] { Text1->clear(); });
+    readyfortyping();
+}
+
+// The next verse can be typed at once: the focus is in the box, after any text kept there.
+void Form2::readyfortyping()
+{
+    Text1->setFocus();
+    Text1->moveCursor(QTextCursor::End);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop.h"
+#include "form2_core.h"
 
 #include <QWidget>
 
@@ -33,9 +33,10 @@ private slots:
     void returntomain();
 
 private:
-    orlinde::VerseSource& verses_;
+    void readyfortyping();
+
     Form1& form1_;
-    const Desktop desktop_;
+    Form2Core core_;
     QLabel* Label1 = nullptr;
     VerseTextBox* Text1 = nullptr;
     QPushButton* Command1 = nullptr;

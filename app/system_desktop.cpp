@@ -1,9 +1,10 @@
 #include "system_desktop.h"
 
 #include <QApplication>
+#include <QMessageBox>
+
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
 
@@ -14,26 +15,25 @@ namespace {
 // The caption of every message box: the program's name.
 const QString messagecaption = QStringLiteral("Orlinde");
 
-void showmessage(const QString& text)
+void showmessage(const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, messagecaption, text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, messagecaption, QString::fromStdString(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
-// Started with an argument list, never through a shell, so the file name is only ever a name.
-void starteditor(const QString& file)
+void starteditor(const std::filesystem::path& file)
 {
 #ifdef Q_OS_WIN
     QProcess notepad;
     notepad.setProgram(QStringLiteral("notepad"));
-    notepad.setArguments({file});
+    notepad.setArguments({QString::fromStdU16String(file.u16string())});
     if (!notepad.startDetached())
         throw std::runtime_error(QObject::tr("Could not start Notepad on \"%1\": %2")
-                                     .arg(file, notepad.errorString())
+                                     .arg(notepad.arguments().first(), notepad.errorString())
                                      .toStdString());
 #else
-    const QString path = QFileInfo(file).absoluteFilePath();
+    const QString path = QFileInfo(QString::fromStdU16String(file.u16string())).absoluteFilePath();
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         throw std::runtime_error(
             QObject::tr("Could not open \"%1\" in a text editor: no application to open it with "
@@ -59,8 +59,8 @@ Desktop systemdesktop()
         .showmessage = showmessage,
         .starteditor = starteditor,
         .fail =
-            [](const QString& failure) {
-                reportfailure(failure);
+            [](const std::string& failure) {
+                reportfailure(QString::fromStdString(failure));
                 QCoreApplication::exit(1);
             },
     };

@@ -2,6 +2,8 @@
 
 #include "desktop.h"
 
+#include <QString>
+
 // The real desktop: message boxes, the system's text editor, and the end of the program.
 Desktop systemdesktop();
 

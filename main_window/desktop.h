@@ -1,21 +1,21 @@
 #pragma once
 
-#include <QString>
-
 #include <exception>
+#include <filesystem>
 #include <functional>
+#include <string>
 
-// What the windows need from the desktop around them. The program passes the real ones; tests
-// pass fakes.
+// What the windows need from the desktop around them, in every front-end. The program passes the
+// real ones; tests pass fakes. Text is UTF-8.
 struct Desktop
 {
     // Shows `text` in a modal box with only an OK button and no icon; returns once it is dismissed.
-    std::function<void(const QString& text)> showmessage;
+    std::function<void(const std::string& text)> showmessage;
     // Starts the system's text editor on `file` without waiting for it. Throws
     // std::runtime_error when it cannot.
-    std::function<void(const QString& file)> starteditor;
+    std::function<void(const std::filesystem::path& file)> starteditor;
     // The program's answer to a failure nothing else handles: report it, then end.
-    std::function<void(const QString& failure)> fail;
+    std::function<void(const std::string& failure)> fail;
 
     // Runs one user action, handing whatever it throws to `fail`: no exception may cross the
     // toolkit's event loop.
@@ -24,7 +24,7 @@ struct Desktop
         try {
             action();
         } catch (const std::exception& e) {
-            fail(QString::fromUtf8(e.what()));
+            fail(e.what());
         }
     }
 };

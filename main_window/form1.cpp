@@ -1,6 +1,5 @@
 #include "form1.h"
 
-#include "verse_source.h"
 #include "window_look.h"
 
 #include <QAccessible>
@@ -15,7 +14,9 @@
 using windowlook::twips;
 
 Form1::Form1(orlinde::VerseSource& verses, Desktop desktop, QWidget* parent)
-    : QMainWindow(parent), verses_(verses), desktop_(std::move(desktop))
+    : QMainWindow(parent), core_(verses, std::move(desktop), [this](const std::string& verse) {
+          setverse(QString::fromStdString(verse));
+      })
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orlinde"));
@@ -80,31 +81,20 @@ void Form1::createshortcuts()
 
 void Form1::load()
 {
-    if (const std::error_code error = verses_.open()) {
-        if (error != std::errc::no_such_file_or_directory)
-            throw orlinde::VerseFileError("open", verses_.file(), error);
-        desktop_.showmessage(QStringLiteral("prayer verses not found!  Building..."));
-        verses_.builddefaults();
-        verses_.openorthrow();
-    }
-    shownextverse();
+    core_.load();
 }
 
 void Form1::showverse()
 {
-    desktop_.run([this] { shownextverse(); });
+    core_.showverse();
 }
 
-void Form1::shownextverse()
+void Form1::setverse(const QString& verse)
 {
-    if (const orlinde::VerseOutcome verse = verses_.nextverse()) {
-        Label2->setText(QString::fromStdString(*verse));
-        // The label's accessible name is its text: tell screen readers it has changed.
-        QAccessibleEvent changed(Label2, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&changed);
-    } else {
-        desktop_.showmessage(QStringLiteral("prayer verses not found!"));
-    }
+    Label2->setText(verse);
+    // The label's accessible name is its text: tell screen readers it has changed.
+    QAccessibleEvent changed(Label2, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void Form1::mouseReleaseEvent(QMouseEvent* event)
@@ -122,12 +112,7 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::editverses()
 {
-    desktop_.run([this] {
-        // The editor may rewrite the file: let go of it, then start the cycle again.
-        verses_.close();
-        desktop_.starteditor(QString::fromStdU16String(verses_.file().u16string()));
-        verses_.openorthrow();
-    });
+    core_.editverses();
 }
 
 void Form1::copyverse()

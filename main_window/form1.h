@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop.h"
+#include "form1_core.h"
 
 #include <QMainWindow>
 
@@ -21,11 +21,11 @@ class Form1 : public QMainWindow
 public:
     Form1(orlinde::VerseSource& verses, Desktop desktop, QWidget* parent = nullptr);
 
-    // The program's start-up, run before the window is first shown: opens the verse file,
-    // building the default one when there is none, and shows the first verse. Throws
-    // orlinde::VerseFileError when the file is there but cannot be read, or cannot be built:
-    // a file we could not read is never replaced.
+    // The program's start-up, run before the window is first shown (see Form1Core::load).
     void load();
+
+    // What the window does beyond drawing, for the add-verse window to share.
+    Form1Core& core() { return core_; }
 
 public slots:
     // Shows the next verse, or says that there is none.
@@ -48,10 +48,9 @@ private:
     void createlabels();
     void createmenus();
     void createshortcuts();
-    void shownextverse();
+    void setverse(const QString& verse);
 
-    orlinde::VerseSource& verses_;
-    const Desktop desktop_;
+    Form1Core core_;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QMenu* f = nullptr;

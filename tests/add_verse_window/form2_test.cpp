@@ -41,6 +41,7 @@ private slots:
     void afterAddTheMainWindowShowsTheFirstRecord();
     void aFailedAddKeepsTheFileAndTheText();
     void aFileThatCannotBeReopenedEndsTheProgram();
+    void theBoxIsReadyForTyping();
 
 private:
     QString filepath() const { return folder->filePath(QStringLiteral("prayerv.txt")); }
@@ -56,6 +57,12 @@ private:
     void type(const QString& verse);
     void add() { QTest::mouseClick(button("Command1"), Qt::LeftButton); }
     void done() { QTest::mouseClick(button("Command2"), Qt::LeftButton); }
+    // The keyboard focus is in the box, with the caret after all its text.
+    bool readyfortyping() const
+    {
+        return text()->hasFocus() && !text()->textCursor().hasSelection() &&
+               text()->textCursor().position() == text()->toPlainText().size();
+    }
     QString mainverse() const { return main->findChild<QLabel*>(QStringLiteral("Label2"))->text(); }
 
     std::unique_ptr<QTemporaryDir> folder;
@@ -103,9 +110,8 @@ void Form2Test::type(const QString& verse)
 void Form2Test::opentheaddwindow()
 {
     main->findChild<QAction*>(QStringLiteral("addv"))->trigger();
-    if (!QTest::qWaitForWindowExposed(window.get()))
+    if (!QTest::qWaitForWindowActive(window.get()))
         qFatal("the add-verse window was never shown");
-    text()->setFocus();
 }
 
 void Form2Test::looksAsLaidOut()
@@ -238,7 +244,7 @@ void Form2Test::addAppendsTheTextAsOneRecord()
     type(typed);
     add();
     QCOMPARE(readbytes(filepath()), QByteArray("\"first\"\r\n\"second\"\r\n") + record);
-    QVERIFY(fake.messages.isEmpty());
+    QVERIFY(fake.messages.empty());
 }
 
 void Form2Test::addsKeepTheirOrder()
@@ -309,11 +315,11 @@ void Form2Test::aFailedAddKeepsTheFileAndTheText()
     }
     QCOMPARE(readbytes(filepath()), before);
     QCOMPARE(text()->toPlainText(), QStringLiteral("a verse that does not fit on the disk"));
-    QCOMPARE(fake.messages.size(), 1);
-    QVERIFY2(fake.messages[0].contains(filepath()) &&
-                 fake.messages[0].contains(QLatin1String("File too large")),
-             qPrintable(fake.messages[0]));
-    QVERIFY(fake.failures.isEmpty());
+    QCOMPARE(fake.messages.size(), 1u);
+    const QString message = QString::fromStdString(fake.messages[0]);
+    QVERIFY2(message.contains(filepath()) && message.contains(QLatin1String("File too large")),
+             qPrintable(message));
+    QVERIFY(fake.failures.empty());
     QVERIFY(window->isVisible());
     // The reading handle is back: the cycle starts again at the first record.
     QVERIFY(verses->isopen());
@@ -326,10 +332,43 @@ void Form2Test::aFileThatCannotBeReopenedEndsTheProgram()
     QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("prayerv.txt")));
     type(QStringLiteral("lost?"));
     add();
-    QCOMPARE(fake.messages.size(), 1);
-    QCOMPARE(fake.failures.size(), 1);
-    QVERIFY(fake.failures[0].contains(QLatin1String("Is a directory")));
+    QCOMPARE(fake.messages.size(), 1u);
+    QCOMPARE(fake.failures.size(), 1u);
+    QVERIFY(QString::fromStdString(fake.failures[0]).contains(QLatin1String("Is a directory")));
     QCOMPARE(text()->toPlainText(), QStringLiteral("lost?"));
+}
+
+void Form2Test::theBoxIsReadyForTyping()
+{
+    opentheaddwindow();
+    QTRY_VERIFY(readyfortyping());
+
+    type(QStringLiteral("added"));
+    QTest::keyClick(text(), Qt::Key_Tab);
+    QVERIFY(button("Command1")->hasFocus());
+    QTest::keyClick(button("Command1"), Qt::Key_Space);
+    QCOMPARE(text()->toPlainText(), QString());
+    QTRY_VERIFY(readyfortyping());
+
+    type(QStringLiteral("kept"));
+    QTest::keyClick(text(), Qt::Key_Home);
+    {
+        const FileSizeLimit full(static_cast<rlim_t>(readbytes(filepath()).size()) + 4);
+        add();
+    }
+    QCOMPARE(fake.messages.size(), 1u);
+    QCOMPARE(text()->toPlainText(), QStringLiteral("kept"));
+    QTRY_VERIFY(readyfortyping());
+
+    // Shown again after Done, with the focus on Done when it was left.
+    QTest::keyClick(text(), Qt::Key_Home);
+    button("Command2")->setFocus();
+    done();
+    opentheaddwindow();
+    QTRY_VERIFY(readyfortyping());
+    type(QStringLiteral(" too"));
+    add();
+    QVERIFY(readbytes(filepath()).endsWith("\"added\"\r\n\"kept too\"\r\n"));
 }
 
 QTEST_MAIN(Form2Test)

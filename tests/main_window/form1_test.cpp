@@ -49,6 +49,8 @@ private slots:
     void clicksCycleThroughTheFile();
     void noVerseToShowKeepsTheShownOne();
     void editVersesRestartsTheCycleAfterTheEditor();
+    void editVersesGoesOnWithoutTheFile_data();
+    void editVersesGoesOnWithoutTheFile();
     void editorThatCannotStartEndsTheProgram();
     void keysShowTheNextVerse_data();
     void keysShowTheNextVerse();
@@ -160,7 +162,8 @@ void Form1Test::startupWithoutAFileBuildsTheDefaultOne()
         windowshownduringmessage = form->isVisible();
     };
     loadedform();
-    QCOMPARE(fake.messages, QStringList{QStringLiteral("prayer verses not found!  Building...")});
+    QCOMPARE(qstrings(fake.messages),
+             QStringList{QStringLiteral("prayer verses not found!  Building...")});
     QVERIFY(!fileexistedduringmessage);
     QVERIFY(!windowshownduringmessage);
     QCOMPARE(shownverse(), verse(0));
@@ -172,7 +175,7 @@ void Form1Test::startupWithAFileShowsItsFirstRecord()
 {
     writebytes(filepath(), "\"mine\"\r\n\"second\"\r\n");
     loadedform();
-    QVERIFY(fake.messages.isEmpty());
+    QVERIFY(fake.messages.empty());
     QCOMPARE(shownverse(), QStringLiteral("mine"));
 }
 
@@ -180,7 +183,7 @@ void Form1Test::startupWithAnEmptyFileSaysNoVerseWasFound()
 {
     writebytes(filepath(), "");
     loadedform();
-    QCOMPARE(fake.messages, QStringList{QStringLiteral("prayer verses not found!")});
+    QCOMPARE(qstrings(fake.messages), QStringList{QStringLiteral("prayer verses not found!")});
     QCOMPARE(shownverse(), QStringLiteral("Label2"));
     QCOMPARE(readbytes(filepath()), QByteArray());
 }
@@ -189,7 +192,7 @@ void Form1Test::startupLeavesAFileItCannotReadAlone()
 {
     QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("prayerv.txt")));
     QVERIFY_THROWS_EXCEPTION(orlinde::VerseFileError, form->load());
-    QVERIFY(fake.messages.isEmpty());
+    QVERIFY(fake.messages.empty());
     QVERIFY(QFileInfo(filepath()).isDir());
 }
 
@@ -204,7 +207,7 @@ void Form1Test::startupReportsAReadFailureAndLeavesTheFileAlone()
     } catch (const orlinde::VerseFileError& e) {
         QVERIFY2(QString::fromUtf8(e.what()).startsWith(QLatin1String("Could not read")), e.what());
     }
-    QVERIFY(fake.messages.isEmpty());
+    QVERIFY(fake.messages.empty());
     QCOMPARE(QFileInfo(filepath()).symLinkTarget(), QStringLiteral("/proc/self/mem"));
 #else
     QSKIP("needs a file that fails on read");
@@ -242,7 +245,7 @@ void Form1Test::clicksCycleThroughTheFile()
         shown << shownverse();
     }
     QCOMPARE(shown, (QStringList{verse(1), verse(2), verse(3), verse(4), verse(0), verse(1)}));
-    QVERIFY(fake.messages.isEmpty());
+    QVERIFY(fake.messages.empty());
 }
 
 void Form1Test::noVerseToShowKeepsTheShownOne()
@@ -251,9 +254,9 @@ void Form1Test::noVerseToShowKeepsTheShownOne()
     loadedform();
     QVERIFY(QFile::remove(filepath()));
     click("background");
-    QCOMPARE(fake.messages, QStringList{QStringLiteral("prayer verses not found!")});
+    QCOMPARE(qstrings(fake.messages), QStringList{QStringLiteral("prayer verses not found!")});
     QCOMPARE(shownverse(), QStringLiteral("only"));
-    QVERIFY(fake.failures.isEmpty());
+    QVERIFY(fake.failures.empty());
 }
 
 void Form1Test::editVersesRestartsTheCycleAfterTheEditor()
@@ -267,12 +270,45 @@ void Form1Test::editVersesRestartsTheCycleAfterTheEditor()
         writebytes(filepath(), "\"edited\"\r\n\"two\"\r\n");
     };
     form->findChild<QAction*>(QStringLiteral("everses"))->trigger();
-    QCOMPARE(fake.editorfiles, QStringList{filepath()});
+    QCOMPARE(fake.editorfiles, std::vector<fs::path>{fs::path(filepath().toStdU16String())});
     QVERIFY(!fileheldopen);
     QCOMPARE(shownverse(), QStringLiteral("two"));
     click("background");
     QCOMPARE(shownverse(), QStringLiteral("edited"));
-    QVERIFY(fake.failures.isEmpty());
+    QVERIFY(fake.failures.empty());
+}
+
+void Form1Test::editVersesGoesOnWithoutTheFile_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("no file") << false;
+    QTest::newRow("a folder at the name") << true;
+}
+
+void Form1Test::editVersesGoesOnWithoutTheFile()
+{
+    QFETCH(bool, folder);
+    writebytes(filepath(), "\"one\"\r\n");
+    loadedform();
+    fake.oneditor = [&] {
+        QVERIFY(QFile::remove(filepath()));
+        if (folder)
+            QVERIFY(QDir(this->folder->path()).mkdir(QStringLiteral("prayerv.txt")));
+    };
+    form->findChild<QAction*>(QStringLiteral("everses"))->trigger();
+    QVERIFY(fake.failures.empty());
+    QVERIFY(form->isVisible());
+
+    click("background");
+    QCOMPARE(qstrings(fake.messages), QStringList{QStringLiteral("prayer verses not found!")});
+    QCOMPARE(shownverse(), QStringLiteral("one"));
+
+    // The editor saves at last: the next click shows what it wrote.
+    QVERIFY(QDir(this->folder->path()).rmdir(QStringLiteral("prayerv.txt")) || !folder);
+    writebytes(filepath(), "\"saved\"\r\n");
+    click("background");
+    QCOMPARE(shownverse(), QStringLiteral("saved"));
+    QVERIFY(fake.failures.empty());
 }
 
 void Form1Test::editorThatCannotStartEndsTheProgram()
@@ -281,7 +317,7 @@ void Form1Test::editorThatCannotStartEndsTheProgram()
     loadedform();
     fake.oneditor = [] { throw std::runtime_error("Could not start the editor"); };
     form->findChild<QAction*>(QStringLiteral("everses"))->trigger();
-    QCOMPARE(fake.failures, QStringList{QStringLiteral("Could not start the editor")});
+    QCOMPARE(qstrings(fake.failures), QStringList{QStringLiteral("Could not start the editor")});
 }
 
 void Form1Test::keysShowTheNextVerse_data()
@@ -368,8 +404,8 @@ void Form1Test::quitEndsTheProgramWithStatusZero()
     connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     watchdog.start(10000);
     QCOMPARE(QCoreApplication::exec(), 0);
-    QVERIFY(fake.messages.isEmpty());
-    QVERIFY(fake.failures.isEmpty());
+    QVERIFY(fake.messages.empty());
+    QVERIFY(fake.failures.empty());
 }
 
 QTEST_MAIN(Form1Test)

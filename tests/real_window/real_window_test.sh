@@ -86,8 +86,8 @@ printf '%s\r\n' "\"say 'amen' now\"" >"$work/record"
 added() { tail -c "$(stat -c %s "$work/record")" prayerv.txt | cmp -s - "$work/record"; }
 waitfor added || fail "the verse was not appended: $(tail -c 40 prayerv.txt | od -c)"
 
-echo "Tab and Space on Done bring the main window back"
-xdotool key --delay 100 Tab space
+echo "after Add the focus is back in the box: Tab, Tab and Space on Done bring the main window back"
+xdotool key --delay 100 Tab Tab space
 waitfor mainwindow || fail "the main window did not come back after Done"
 ! visible '^Add Verse$' | grep -q . || fail "the Add Verse window stayed visible after Done"
 main=$(mainwindow)

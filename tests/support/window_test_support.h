@@ -1,42 +1,22 @@
 #pragma once
 
-#include "desktop.h"
+#include "fake_desktop.h"
 
 #include <QFile>
 #include <QStringList>
 #include <QTest>
 
-#include <functional>
+#include <string>
+#include <vector>
 
-// A desktop that records what the windows ask of it.
-struct FakeDesktop
+// The fake desktop's records, to compare with Qt's lists.
+inline QStringList qstrings(const std::vector<std::string>& texts)
 {
-    QStringList messages;
-    QStringList editorfiles;
-    QStringList failures;
-    // Run when a message is shown and when the editor is started, to look at or change things then.
-    std::function<void()> onmessage;
-    std::function<void()> oneditor;
-
-    Desktop desktop()
-    {
-        return Desktop{
-            .showmessage =
-                [this](const QString& text) {
-                    messages << text;
-                    if (onmessage)
-                        onmessage();
-                },
-            .starteditor =
-                [this](const QString& file) {
-                    if (oneditor)
-                        oneditor();
-                    editorfiles << file;
-                },
-            .fail = [this](const QString& failure) { failures << failure; },
-        };
-    }
-};
+    QStringList list;
+    for (const std::string& text : texts)
+        list << QString::fromStdString(text);
+    return list;
+}
 
 inline QByteArray readbytes(const QString& path)
 {

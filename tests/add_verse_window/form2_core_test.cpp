@@ -1,0 +1,115 @@
+#include "fake_desktop.h"
+#include "form1_core.h"
+#include "form2_core.h"
+#include "verse_folder.h"
+
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "file_size_limit.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+// While it lives, another program holds the file open and lets others read it, not write to it.
+class HeldAgainstWriting
+{
+public:
+    explicit HeldAgainstWriting(const fs::path& file)
+        : handle_(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~HeldAgainstWriting() { CloseHandle(handle_); }
+    HeldAgainstWriting(const HeldAgainstWriting&) = delete;
+    HeldAgainstWriting& operator=(const HeldAgainstWriting&) = delete;
+
+private:
+    HANDLE handle_;
+};
+#endif
+
+class Form2CoreTest : public VerseFolder
+{
+protected:
+    void SetUp() override
+    {
+        writebytes(file, "\"first\"\r\n\"second\"\r\n");
+        form1.load();
+        form1.showverse();
+    }
+
+    FakeDesktop fake;
+    std::vector<std::string> shown;
+    Form1Core form1{verses, fake.desktop(),
+                    [this](const std::string& verse) { shown.push_back(verse); }};
+    Form2Core form2{verses, form1, fake.desktop()};
+};
+
+TEST_F(Form2CoreTest, AddWritesThenEmptiesTheBoxThenStartsTheCycleAgain)
+{
+    std::string fileatclear;
+    bool openatclear = true;
+    form2.addverse("third", [&] {
+        fileatclear = readbytes(file);
+        openatclear = verses.isopen();
+    });
+    EXPECT_EQ(fileatclear, "\"first\"\r\n\"second\"\r\n\"third\"\r\n");
+    EXPECT_FALSE(openatclear);
+    EXPECT_EQ(shown, (std::vector<std::string>{"first", "second", "first"}));
+    EXPECT_TRUE(verses.isopen());
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_TRUE(fake.failures.empty());
+}
+
+TEST_F(Form2CoreTest, AddToAMissingFileCreatesItAndShowsTheVerse)
+{
+    verses.close();
+    fs::remove(file);
+    form2.addverse("only", [] {});
+    EXPECT_EQ(readbytes(file), "\"only\"\r\n");
+    EXPECT_EQ(shown.back(), "only");
+}
+
+TEST_F(Form2CoreTest, AFailedAddSaysWhyAndKeepsTheTextAndTheFile)
+{
+    const std::string before = readbytes(file);
+    bool cleared = false;
+    {
+#ifdef _WIN32
+        const HeldAgainstWriting held(file);
+#else
+        const FileSizeLimit full(static_cast<rlim_t>(before.size()) + 4);
+#endif
+        form2.addverse("a verse that does not fit", [&] { cleared = true; });
+    }
+    EXPECT_FALSE(cleared);
+    EXPECT_EQ(readbytes(file), before);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_NE(fake.messages[0].find("The verse was not added."), std::string::npos);
+    EXPECT_NE(fake.messages[0].find(file.filename().string()), std::string::npos)
+        << fake.messages[0];
+    EXPECT_TRUE(fake.failures.empty());
+    // The program goes on, reading from the top again.
+    EXPECT_TRUE(verses.isopen());
+    EXPECT_EQ(shown.size(), 2u);
+    form1.showverse();
+    EXPECT_EQ(shown.back(), "first");
+}
+
+TEST_F(Form2CoreTest, AFileThatCannotBeReopenedEndsTheProgram)
+{
+    verses.close();
+    fs::remove(file);
+    fs::create_directory(file);
+    form2.addverse("lost?", [] {});
+    EXPECT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.failures.size(), 1u);
+}
+
+} // namespace

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#ifdef Q_OS_WIN
+#include "win32/notepad.h"
+#else
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
 #include <stdexcept>
+#endif
 
 namespace {
 
@@ -25,13 +28,7 @@ void showmessage(const std::string& text)
 void starteditor(const std::filesystem::path& file)
 {
 #ifdef Q_OS_WIN
-    QProcess notepad;
-    notepad.setProgram(QStringLiteral("notepad"));
-    notepad.setArguments({QString::fromStdU16String(file.u16string())});
-    if (!notepad.startDetached())
-        throw std::runtime_error(QObject::tr("Could not start Notepad on \"%1\": %2")
-                                     .arg(notepad.arguments().first(), notepad.errorString())
-                                     .toStdString());
+    startnotepad(file);
 #else
     const QString path = QFileInfo(QString::fromStdU16String(file.u16string())).absoluteFilePath();
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))

@@ -12,8 +12,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# One self-contained .exe: no MinGW runtime DLLs to find at run time.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# One self-contained .exe: no MinGW runtime DLLs to find at run time. Only the code it calls is
+# linked in, and an optimised build carries no symbols.
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--gc-sections")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -s)
+set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT -s)
 
 # A wine prefix of the build's own, without the prompts to install Mono and Gecko.
 set(CMAKE_CROSSCOMPILING_EMULATOR

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "held_against_writing.h"
 #else
 #include "file_size_limit.h"
 #endif
@@ -14,25 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-#ifdef _WIN32
-// While it lives, another program holds the file open and lets others read it, not write to it.
-class HeldAgainstWriting
-{
-public:
-    explicit HeldAgainstWriting(const fs::path& file)
-        : handle_(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr))
-    {
-    }
-    ~HeldAgainstWriting() { CloseHandle(handle_); }
-    HeldAgainstWriting(const HeldAgainstWriting&) = delete;
-    HeldAgainstWriting& operator=(const HeldAgainstWriting&) = delete;
-
-private:
-    HANDLE handle_;
-};
-#endif
 
 class Form2CoreTest : public VerseFolder
 {

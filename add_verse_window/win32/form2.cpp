@@ -1,0 +1,131 @@
+#include "form2.h"
+
+#include "verse_box.h"
+#include "win32/form1.h"
+#include "win32/unicode.h"
+#include "win32/window_look.h"
+
+namespace win32 {
+
+namespace {
+
+constexpr wchar_t classname[] = L"Orlinde.Form2";
+constexpr int clientwidth = 9045;
+constexpr int clientheight = 1980;
+constexpr look::Twips label1place{1200, 0, 5295, 615};
+constexpr look::Twips text1place{240, 600, 7455, 495};
+constexpr look::Twips command1place{7800, 600, 975, 495};
+constexpr look::Twips command2place{6960, 1200, 1815, 495};
+
+} // namespace
+
+Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop)
+    : form1_(form1), core_(verses, form1.core(), std::move(desktop))
+{
+    create(classname, L"Add Verse", look::windowstyle, nullptr);
+    createcontrols();
+    layout(dpi());
+    form1_.onaddverse([this] { showinsteadofmain(); });
+}
+
+// In tab order: the box, then Add, then Done.
+void Form2::createcontrols()
+{
+    Label1 = look::createlabel(handle(), L"Orlinde", Ids::Label1);
+    // The box's name for screen readers, which take it from the label just before the box.
+    ShowWindow(look::createlabel(handle(), L"Verse to add", 0), SW_HIDE);
+    Text1 = versebox::create(handle(), Ids::Text1);
+    // Neither button is the window's default: Enter acts on the focused one only.
+    Command1 =
+        look::createcontrol(handle(), L"BUTTON", L"Add", WS_TABSTOP | BS_PUSHBUTTON, Ids::Command1);
+    Command2 = look::createcontrol(handle(), L"BUTTON", L"Done", WS_TABSTOP | BS_PUSHBUTTON,
+                                   Ids::Command2);
+    lastfocus_ = Text1;
+}
+
+void Form2::layout(UINT dpi)
+{
+    paint().setdpi(dpi);
+    look::setfont(Label1, paint().heading());
+    for (const HWND control : {Text1, Command1, Command2})
+        look::setfont(control, paint().controls());
+    look::place(Label1, label1place, dpi);
+    look::place(Text1, text1place, dpi);
+    look::place(Command1, command1place, dpi);
+    look::place(Command2, command2place, dpi);
+    look::sizewindow(handle(), clientwidth, clientheight, dpi);
+}
+
+bool Form2::translatekeys(MSG& message)
+{
+    return isvisible() && IsDialogMessageW(handle(), &message);
+}
+
+void Form2::showinsteadofmain()
+{
+    form1_.hide();
+    ShowWindow(handle(), SW_SHOW);
+    SetForegroundWindow(handle());
+    readyfortyping();
+}
+
+void Form2::returntomain()
+{
+    ShowWindow(handle(), SW_HIDE);
+    form1_.show();
+}
+
+void Form2::addverse()
+{
+    core_.addverse(narrow(windowtext(Text1)), [this] { SetWindowTextW(Text1, L""); });
+    readyfortyping();
+}
+
+// The next verse can be typed at once: the focus is in the box, after any text kept there.
+void Form2::readyfortyping()
+{
+    SetFocus(Text1);
+    const int end = GetWindowTextLengthW(Text1);
+    SendMessageW(Text1, EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessageW(Text1, EM_SCROLLCARET, 0, 0);
+}
+
+void Form2::oncommand(WORD id, WORD code)
+{
+    if (id == Ids::Text1 && code == EN_CHANGE)
+        versebox::turnquotes(Text1);
+    else if (id == Ids::Command1 && code == BN_CLICKED)
+        addverse();
+    else if (id == Ids::Command2 && code == BN_CLICKED)
+        returntomain();
+    else if (id == IDOK && GetFocus() == Command1) // Enter, from the dialog manager
+        addverse();
+    else if (id == IDOK && GetFocus() == Command2)
+        returntomain();
+}
+
+LRESULT Form2::handlemessage(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        oncommand(LOWORD(wparam), HIWORD(wparam));
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wparam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus && IsChild(handle(), focus))
+                lastfocus_ = focus;
+        }
+        break;
+    case WM_SETFOCUS:
+        SetFocus(lastfocus_);
+        return 0;
+    case WM_CLOSE:
+        // The frame's close button does what "Done" does, so a window is always left to use.
+        returntomain();
+        return 0;
+    }
+    return TopLevelWindow::handlemessage(message, wparam, lparam);
+}
+
+} // namespace win32

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "form2_core.h"
+#include "win32/top_level_window.h"
+
+namespace win32 {
+
+class Form1;
+
+// The window in which a new verse is typed and added to the end of the verse file. It takes
+// turns with the main window: "Add Verse" there brings it up, "Done" here goes back.
+class Form2 : public TopLevelWindow
+{
+public:
+    // The controls' ids, by which they can be found from outside.
+    struct Ids
+    {
+        static constexpr int Label1 = 201;
+        static constexpr int Text1 = 202;
+        static constexpr int Command1 = 203;
+        static constexpr int Command2 = 204;
+    };
+
+    // Created hidden, once, during the program's start-up.
+    Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop);
+
+    // The window's keys, Tab among them: true when `message` was one, and has been handled.
+    bool translatekeys(MSG& message);
+
+protected:
+    void layout(UINT dpi) override;
+    LRESULT handlemessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+private:
+    void createcontrols();
+    void showinsteadofmain();
+    void addverse();
+    void returntomain();
+    void readyfortyping();
+    void oncommand(WORD id, WORD code);
+
+    Form1& form1_;
+    Form2Core core_;
+    HWND Label1 = nullptr;
+    HWND Text1 = nullptr;
+    HWND Command1 = nullptr;
+    HWND Command2 = nullptr;
+    // The control that had the focus when the window was last left, to have it again on return.
+    HWND lastfocus_ = nullptr;
+};
+
+} // namespace win32

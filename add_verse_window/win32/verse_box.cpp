@@ -1,0 +1,91 @@
+#include "verse_box.h"
+
+#include "win32/scoped_handles.h"
+#include "win32/unicode.h"
+#include "win32/window_look.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace win32::versebox {
+
+namespace {
+
+constexpr wchar_t doublequote = L'"';
+constexpr wchar_t apostrophe = L'\'';
+
+void withoutdoublequotes(std::wstring& text)
+{
+    std::replace(text.begin(), text.end(), doublequote, apostrophe);
+}
+
+void paste(HWND box)
+{
+    std::wstring text;
+    {
+        const OpenClipboard clipboard(box);
+        const HANDLE data = clipboard ? GetClipboardData(CF_UNICODETEXT) : nullptr;
+        if (!data)
+            return;
+        const LockedGlobal locked(data);
+        if (!locked.data())
+            return;
+        text = static_cast<const wchar_t*>(locked.data());
+    }
+    withoutdoublequotes(text);
+    SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
+                           DWORD_PTR)
+{
+    switch (message) {
+    case WM_CHAR:
+    case WM_IME_CHAR:
+        if (wparam == doublequote)
+            wparam = apostrophe;
+        break;
+    case WM_PASTE:
+        paste(box);
+        return 0;
+    case WM_GETDLGCODE:
+        if (const auto* key = reinterpret_cast<const MSG*>(lparam);
+            key && key->message == WM_KEYDOWN &&
+            (key->wParam == VK_TAB || key->wParam == VK_ESCAPE))
+            return DefSubclassProc(box, message, wparam, lparam) &
+                   ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(box, procedure, id);
+        break;
+    }
+    return DefSubclassProc(box, message, wparam, lparam);
+}
+
+} // namespace
+
+HWND create(HWND parent, int id)
+{
+    const HWND box =
+        look::createcontrol(parent, L"EDIT", L"",
+                            WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                            id, WS_EX_CLIENTEDGE);
+    SetWindowSubclass(box, procedure, 0, 0);
+    return box;
+}
+
+void turnquotes(HWND box)
+{
+    std::wstring text = windowtext(box);
+    if (text.find(doublequote) == std::wstring::npos)
+        return;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    withoutdoublequotes(text);
+    SetWindowTextW(box, text.c_str());
+    SendMessageW(box, EM_SETSEL, start, end);
+}
+
+} // namespace win32::versebox

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <windows.h>
+
+// The box a new verse is typed in: a multi-line text box with a vertical scroll bar. A double
+// quote would end the verse's record in the verse file, so every double quote that reaches the
+// box, typed, composed, pasted or dropped, becomes an apostrophe. Enter starts a new line; Tab
+// and Escape are left to the window.
+namespace win32::versebox {
+
+HWND create(HWND parent, int id);
+
+// Turns the double quotes that arrived some other way; the window calls it on EN_CHANGE.
+void turnquotes(HWND box);
+
+} // namespace win32::versebox

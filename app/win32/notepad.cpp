@@ -1,0 +1,64 @@
+#include "notepad.h"
+
+#include "win32/scoped_handles.h"
+#include "win32/unicode.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace win32 {
+
+namespace {
+
+std::wstring notepadpath()
+{
+    std::wstring folder(MAX_PATH, L'\0');
+    const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    folder.resize(length < folder.size() ? length : 0);
+    return folder + L"\\notepad.exe";
+}
+
+// One argument of a command line, quoted so that the program receives it exactly as it stands.
+std::wstring commandlineargument(std::wstring_view argument)
+{
+    std::wstring text = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes count as escapes only before a double quote.
+        text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        text += c;
+        backslashes = 0;
+    }
+    text.append(backslashes * 2, L'\\');
+    text += L'"';
+    return text;
+}
+
+} // namespace
+
+void startnotepad(const std::filesystem::path& file)
+{
+    const std::wstring program = notepadpath();
+    std::wstring commandline =
+        commandlineargument(program) + L' ' + commandlineargument(file.native());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(program.c_str(), commandline.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &started))
+        throw std::runtime_error("Could not start Notepad on \"" + narrow(file.native()) +
+                                 "\": " + systemmessage(GetLastError()));
+    // Nothing waits for it or keeps anything of it.
+    const ScopedHandle process(started.hProcess);
+    const ScopedHandle thread(started.hThread);
+}
+
+} // namespace win32

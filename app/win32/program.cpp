@@ -1,0 +1,47 @@
+#include "program.h"
+
+#include "system_desktop.h"
+#include "verse_source.h"
+#include "win32/form1.h"
+#include "win32/form2.h"
+
+#include <exception>
+
+namespace win32 {
+
+namespace {
+
+int messageloop(Form1& form1, Form2& form2)
+{
+    MSG message;
+    BOOL got;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+        if (form1.translatekeys(message) || form2.translatekeys(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return got < 0 ? 1 : static_cast<int>(message.wParam);
+}
+
+} // namespace
+
+int runprogram(int show, const std::function<void(Form1&)>& started)
+{
+    orlinde::VerseSource verses;
+    const Desktop desktop = systemdesktop();
+    Form1 form1(verses, desktop);
+    Form2 form2(verses, form1, desktop);
+    try {
+        form1.load();
+    } catch (const std::exception& e) {
+        reportfailure(e.what());
+        return 1;
+    }
+    form1.show(show);
+    if (started)
+        started(form1);
+    return messageloop(form1, form2);
+}
+
+} // namespace win32

@@ -1,0 +1,177 @@
+#include "form1.h"
+
+#include "unicode.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace win32 {
+
+namespace {
+
+constexpr wchar_t classname[] = L"Orlinde.Form1";
+constexpr int clientwidth = 10065;
+constexpr int clientheight = 3255;
+constexpr look::Twips label1place{2280, 120, 5175, 735};
+// Taller than the window on purpose: a long verse is cut off at the bottom edge.
+constexpr look::Twips label2place{600, 720, 8535, 7455};
+
+// A verse as the system's controls and clipboard take it: UTF-16, with CR LF between lines.
+std::wstring screentext(std::string_view verse)
+{
+    const std::wstring wide = widen(verse);
+    std::wstring text;
+    text.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        if (wide[i] == L'\r' || wide[i] == L'\n') {
+            text += L"\r\n";
+            if (wide[i] == L'\r' && i + 1 < wide.size() && wide[i + 1] == L'\n')
+                ++i;
+        } else {
+            text += wide[i];
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+Form1::Form1(orlinde::VerseSource& verses, Desktop desktop)
+    : core_(verses, std::move(desktop), [this](const std::string& verse) { setverse(verse); })
+{
+    create(classname, L"Orlinde", look::windowstyle, createmenus());
+    createlabels();
+    createkeys();
+    layout(dpi());
+}
+
+HMENU Form1::createmenus()
+{
+    const HMENU f = CreatePopupMenu();
+    AppendMenuW(f, MF_STRING, addv, L"&Add Verse");
+    AppendMenuW(f, MF_STRING, everses, L"&Edit Verses");
+    const HMENU menubar = CreateMenu();
+    AppendMenuW(menubar, MF_POPUP, reinterpret_cast<UINT_PTR>(f), L"&File");
+    AppendMenuW(menubar, MF_STRING, qt, L"&quit");
+    return menubar;
+}
+
+void Form1::createlabels()
+{
+    Label1 = look::createlabel(handle(), L"Orlinde", Ids::Label1);
+    Label2 = look::createlabel(handle(), L"Label2", Ids::Label2);
+}
+
+// The keys a desktop user expects, beside the click: next verse, and copy the verse shown.
+void Form1::createkeys()
+{
+    ACCEL keys[] = {
+        {FVIRTKEY, VK_SPACE, nextverse},
+        {FVIRTKEY, VK_RIGHT, nextverse},
+        {FVIRTKEY, 'N', nextverse},
+        {FVIRTKEY | FCONTROL, 'C', copyverse},
+    };
+    keys_.reset(CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys))));
+}
+
+void Form1::layout(UINT dpi)
+{
+    paint().setdpi(dpi);
+    versefont_ = look::labelfont(13.5, false, dpi);
+    look::setfont(Label1, paint().heading());
+    look::setfont(Label2, versefont_.get());
+    look::place(Label1, label1place, dpi);
+    look::place(Label2, label2place, dpi);
+    look::sizewindow(handle(), clientwidth, clientheight, dpi);
+}
+
+void Form1::load()
+{
+    core_.load();
+}
+
+void Form1::show(int how)
+{
+    ShowWindow(handle(), how);
+    SetForegroundWindow(handle());
+}
+
+void Form1::hide()
+{
+    ShowWindow(handle(), SW_HIDE);
+}
+
+bool Form1::translatekeys(MSG& message)
+{
+    return message.hwnd == handle() && TranslateAcceleratorW(handle(), keys_.get(), &message);
+}
+
+void Form1::setverse(const std::string& verse)
+{
+    SetWindowTextW(Label2, screentext(verse).c_str());
+}
+
+void Form1::copy()
+{
+    const std::wstring verse = windowtext(Label2);
+    const std::size_t bytes = (verse.size() + 1) * sizeof(wchar_t);
+    ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+    if (!memory)
+        return;
+    {
+        const LockedGlobal locked(memory.get());
+        if (!locked.data())
+            return;
+        std::memcpy(locked.data(), verse.c_str(), bytes);
+    }
+    const OpenClipboard clipboard(handle());
+    if (clipboard && EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, memory.get()))
+        static_cast<void>(memory.release()); // the clipboard's now
+}
+
+void Form1::oncommand(WORD command)
+{
+    switch (command) {
+    case addv:
+        if (addverse_)
+            addverse_();
+        break;
+    case everses:
+        core_.editverses();
+        break;
+    case qt:
+        PostQuitMessage(0);
+        break;
+    case nextverse:
+        core_.showverse();
+        break;
+    case copyverse:
+        copy();
+        break;
+    }
+}
+
+// The verse in the system's text colour, under the grey heading.
+COLORREF Form1::labelcolour(HWND label) const
+{
+    return label == Label2 ? GetSysColor(COLOR_WINDOWTEXT) : TopLevelWindow::labelcolour(label);
+}
+
+LRESULT Form1::handlemessage(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        oncommand(LOWORD(wparam));
+        return 0;
+    case WM_LBUTTONUP:
+        // Clicks on the labels come here too: they pass the mouse on to the window.
+        core_.showverse();
+        return 0;
+    case WM_CLOSE:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return TopLevelWindow::handlemessage(message, wparam, lparam);
+}
+
+} // namespace win32

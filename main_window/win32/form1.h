@@ -1,0 +1,64 @@
+#pragma once
+
+#include "form1_core.h"
+#include "top_level_window.h"
+
+#include <functional>
+#include <string>
+
+namespace win32 {
+
+// The main window: shows one verse at a time, the next one on every click, and carries the
+// program's menu.
+class Form1 : public TopLevelWindow
+{
+public:
+    // The controls' ids, by which they can be found from outside.
+    struct Ids
+    {
+        static constexpr int Label1 = 101;
+        static constexpr int Label2 = 102;
+    };
+
+    Form1(orlinde::VerseSource& verses, Desktop desktop);
+
+    // The program's start-up, run before the window is first shown (see Form1Core::load).
+    void load();
+
+    // `how` as ShowWindow takes it.
+    void show(int how = SW_SHOW);
+    void hide();
+
+    // The window's keys: true when `message` was one of them, and has been handled.
+    bool translatekeys(MSG& message);
+
+    // What the window does beyond drawing, for the add-verse window to share.
+    Form1Core& core() { return core_; }
+
+    // Runs `handler` when "Add Verse" is chosen.
+    void onaddverse(std::function<void()> handler) { addverse_ = std::move(handler); }
+
+protected:
+    void layout(UINT dpi) override;
+    COLORREF labelcolour(HWND label) const override;
+    LRESULT handlemessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+private:
+    enum Command : WORD { addv = 1, everses, qt, nextverse, copyverse };
+
+    static HMENU createmenus();
+    void createlabels();
+    void createkeys();
+    void setverse(const std::string& verse);
+    void copy();
+    void oncommand(WORD command);
+
+    Form1Core core_;
+    ScopedFont versefont_;
+    ScopedAccelerators keys_;
+    std::function<void()> addverse_;
+    HWND Label1 = nullptr;
+    HWND Label2 = nullptr;
+};
+
+} // namespace win32

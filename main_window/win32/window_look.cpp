@@ -1,0 +1,93 @@
+#include "window_look.h"
+
+#include <cmath>
+
+namespace win32::look {
+
+void place(HWND control, const Twips& where, UINT dpi)
+{
+    SetWindowPos(control, nullptr, pixels(where.left, dpi), pixels(where.top, dpi),
+                 pixels(where.width, dpi), pixels(where.height, dpi),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void sizewindow(HWND window, int width, int height, UINT dpi)
+{
+    RECT frame{0, 0, pixels(width, dpi), pixels(height, dpi)};
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                             GetMenu(window) != nullptr,
+                             static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), dpi);
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void moveto(HWND window, const RECT& suggested)
+{
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+ScopedFont labelfont(double points, bool italic, UINT dpi)
+{
+    LOGFONTW font{};
+    font.lfHeight = -static_cast<LONG>(std::lround(points * dpi / 72));
+    font.lfWeight = FW_BOLD;
+    font.lfItalic = italic;
+    font.lfCharSet = DEFAULT_CHARSET;
+    // A scalable face: the bitmap one comes in a few small sizes only.
+    font.lfOutPrecision = OUT_TT_PRECIS;
+    font.lfQuality = CLEARTYPE_QUALITY;
+    font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    lstrcpynW(font.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
+    return ScopedFont(CreateFontIndirectW(&font));
+}
+
+ScopedFont controlfont(UINT dpi)
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
+    return ScopedFont(CreateFontIndirectW(&metrics.lfMessageFont));
+}
+
+HWND createcontrol(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id,
+                   DWORD exstyle)
+{
+    return CreateWindowExW(exstyle, kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+HWND createlabel(HWND parent, const wchar_t* text, int id)
+{
+    return createcontrol(parent, L"STATIC", text, SS_CENTER | SS_NOPREFIX, id);
+}
+
+void setfont(HWND control, HFONT font)
+{
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+Paint::Paint() : brush_(CreateSolidBrush(background)) {}
+
+void Paint::setdpi(UINT dpi)
+{
+    heading_ = labelfont(22.5, true, dpi);
+    controls_ = controlfont(dpi);
+}
+
+LRESULT Paint::colourlabel(HDC dc, COLORREF text) const
+{
+    SetTextColor(dc, text);
+    SetBkColor(dc, background);
+    return reinterpret_cast<LRESULT>(brush_.get());
+}
+
+void Paint::erase(HWND window, HDC dc) const
+{
+    RECT client;
+    GetClientRect(window, &client);
+    FillRect(dc, &client, brush_.get());
+}
+
+} // namespace win32::look

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "scoped_handles.h"
+
+#include <windows.h>
+
+// The look both windows share. Positions and sizes are kept in twips, as the windows were laid
+// out, and turned into pixels for the window's own DPI here.
+namespace win32::look {
+
+// A twip is 1/20 of a point: 1440 make an inch, so 15 make one pixel at 96 dots per inch.
+inline constexpr int twipsperinch = 1440;
+
+inline int pixels(int twips, UINT dpi)
+{
+    return MulDiv(twips, static_cast<int>(dpi), twipsperinch);
+}
+
+struct Twips
+{
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+// Nothing handles resizing: the windows keep the size they were laid out for.
+inline constexpr DWORD windowstyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+inline constexpr COLORREF background = RGB(255, 192, 128);
+inline constexpr COLORREF headingcolour = RGB(128, 128, 128);
+
+// Moves and sizes a control to its place in twips.
+void place(HWND control, const Twips& where, UINT dpi);
+
+// Sizes a top-level window so that its client area is `width` x `height` twips.
+void sizewindow(HWND window, int width, int height, UINT dpi);
+// Moves a top-level window to where the system suggests after a change of DPI.
+void moveto(HWND window, const RECT& suggested);
+
+// "MS Sans Serif", bold, at `points` for `dpi`; Windows picks a scalable face for it.
+ScopedFont labelfont(double points, bool italic, UINT dpi);
+// The system's font for text boxes and buttons, at `dpi`.
+ScopedFont controlfont(UINT dpi);
+
+// A child control of `parent`, visible.
+HWND createcontrol(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id,
+                   DWORD exstyle = 0);
+
+// A label: centred, wrapping, its text never taken for access keys, clicks passed on to the
+// window.
+HWND createlabel(HWND parent, const wchar_t* text, int id);
+
+void setfont(HWND control, HFONT font);
+
+// What both windows draw with: the background brush, and the fonts of the heading "Orlinde" and
+// of the text box and buttons at the window's DPI.
+class Paint
+{
+public:
+    Paint();
+    // Makes the fonts again for a new DPI.
+    void setdpi(UINT dpi);
+
+    HFONT heading() const { return heading_.get(); }
+    HFONT controls() const { return controls_.get(); }
+    HBRUSH brush() const { return brush_.get(); }
+
+    // The answer to WM_CTLCOLORSTATIC: the label's text colour on the window's background.
+    LRESULT colourlabel(HDC dc, COLORREF text) const;
+    // The answer to WM_ERASEBKGND.
+    void erase(HWND window, HDC dc) const;
+
+private:
+    ScopedBrush brush_;
+    ScopedFont heading_;
+    ScopedFont controls_;
+};
+
+} // namespace win32::look

@@ -1,0 +1,285 @@
+#include "fake_desktop.h"
+#include "held_against_writing.h"
+#include "win32/form2.h"
+#include "win32_window_test.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace fs = std::filesystem;
+using win32::Form1;
+using win32::Form2;
+
+namespace {
+
+class Form2Win32Test : public VerseFolder
+{
+protected:
+    void SetUp() override
+    {
+        writebytes(file, "\"first\"\r\n\"second\"\r\n");
+        main.load();
+        main.show();
+        ASSERT_TRUE(settle([&] { return GetForegroundWindow() == main.handle(); }));
+    }
+
+    bool settle(const std::function<bool()>& done) { return pumpuntil(done, main, window); }
+    HWND control(int id) const { return GetDlgItem(window.handle(), id); }
+    std::string box() const { return controltext(window.handle(), Form2::Ids::Text1); }
+
+    void opentheaddwindow()
+    {
+        ASSERT_TRUE(choosemenu(main.handle(), L"&Add Verse"));
+        ASSERT_TRUE(settle([&] { return GetForegroundWindow() == window.handle(); }));
+    }
+    // Types into the focused control, and waits until the box holds what was typed.
+    void type(std::wstring_view text)
+    {
+        const auto length = [&] { return win32::windowtext(control(Form2::Ids::Text1)).size(); };
+        const std::size_t expected = length() + text.size();
+        typetext(text);
+        ASSERT_TRUE(settle([&] { return length() == expected; }));
+    }
+    void click(int button) { SendMessageW(control(button), BM_CLICK, 0, 0); }
+    // The keyboard focus is in the box, with the caret after all its text.
+    bool readyfortyping() const
+    {
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageW(control(Form2::Ids::Text1), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        const auto length = static_cast<DWORD>(GetWindowTextLengthW(control(Form2::Ids::Text1)));
+        return GetFocus() == control(Form2::Ids::Text1) && start == length && end == length;
+    }
+    std::string mainverse() const { return controltext(main.handle(), Form1::Ids::Label2); }
+
+    FakeDesktop fake;
+    Form1 main{verses, fake.desktop()};
+    Form2 window{verses, main, fake.desktop()};
+};
+
+TEST_F(Form2Win32Test, LooksAsLaidOut)
+{
+    EXPECT_EQ(win32::narrow(win32::windowtext(window.handle())), "Add Verse");
+    const SIZE client = clientsize(window.handle());
+    EXPECT_EQ(client.cx, 603);
+    EXPECT_EQ(client.cy, 132);
+    EXPECT_EQ(controltext(window.handle(), Form2::Ids::Label1), "Orlinde");
+    EXPECT_EQ(childrect(window.handle(), Form2::Ids::Label1), (RECT{80, 0, 80 + 353, 41}));
+    EXPECT_EQ(controlfont(window.handle(), Form2::Ids::Label1).lfHeight, -30);
+    EXPECT_TRUE(controlfont(window.handle(), Form2::Ids::Label1).lfItalic);
+
+    EXPECT_EQ(box(), "");
+    EXPECT_EQ(childrect(window.handle(), Form2::Ids::Text1), (RECT{16, 40, 16 + 497, 40 + 33}));
+    const LONG_PTR style = GetWindowLongPtrW(control(Form2::Ids::Text1), GWL_STYLE);
+    EXPECT_TRUE(style & ES_MULTILINE);
+    EXPECT_TRUE(style & ES_WANTRETURN);
+    EXPECT_TRUE(style & WS_VSCROLL);
+
+    EXPECT_EQ(controltext(window.handle(), Form2::Ids::Command1), "Add");
+    EXPECT_EQ(childrect(window.handle(), Form2::Ids::Command1), (RECT{520, 40, 520 + 65, 40 + 33}));
+    EXPECT_EQ(controltext(window.handle(), Form2::Ids::Command2), "Done");
+    EXPECT_EQ(childrect(window.handle(), Form2::Ids::Command2),
+              (RECT{464, 80, 464 + 121, 80 + 33}));
+    for (const int button : {Form2::Ids::Command1, Form2::Ids::Command2})
+        EXPECT_EQ(GetWindowLongPtrW(control(button), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON)
+            << "neither button is the window's default";
+
+    // The tab order: the box, Add, Done, and round again.
+    HWND next = control(Form2::Ids::Text1);
+    for (const int id : {Form2::Ids::Command1, Form2::Ids::Command2, Form2::Ids::Text1}) {
+        next = GetNextDlgTabItem(window.handle(), next, FALSE);
+        EXPECT_EQ(next, control(id));
+    }
+}
+
+TEST_F(Form2Win32Test, TakesTurnsWithTheMainWindow)
+{
+    EXPECT_FALSE(window.isvisible());
+    opentheaddwindow();
+    EXPECT_TRUE(window.isvisible());
+    EXPECT_FALSE(main.isvisible());
+    click(Form2::Ids::Command2);
+    EXPECT_TRUE(settle([&] { return GetForegroundWindow() == main.handle(); }));
+    EXPECT_FALSE(window.isvisible());
+    EXPECT_TRUE(main.isvisible());
+
+    // The frame's close control does what Done does.
+    opentheaddwindow();
+    PostMessageW(window.handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(settle([&] { return main.isvisible(); }));
+    EXPECT_FALSE(window.isvisible());
+}
+
+TEST_F(Form2Win32Test, TabMovesTheFocusEnterStartsANewLineEscapeDoesNothing)
+{
+    opentheaddwindow();
+    type(L"one");
+    presskey(VK_RETURN);
+    ASSERT_TRUE(settle([&] { return box() == "one\r\n"; }));
+    type(L"two");
+    presskey(VK_ESCAPE);
+    presskey(VK_TAB);
+    ASSERT_TRUE(settle([&] { return GetFocus() == control(Form2::Ids::Command1); }));
+    EXPECT_EQ(box(), "one\r\ntwo");
+    presskey(VK_TAB);
+    ASSERT_TRUE(settle([&] { return GetFocus() == control(Form2::Ids::Command2); }));
+    presskey(VK_TAB, {VK_SHIFT});
+    ASSERT_TRUE(settle([&] { return GetFocus() == control(Form2::Ids::Command1); }));
+    presskey(VK_TAB);
+    presskey(VK_ESCAPE);
+    ASSERT_TRUE(settle([&] { return GetFocus() == control(Form2::Ids::Command2); }));
+    EXPECT_TRUE(window.isvisible());
+
+    // Enter on the focused Done goes back; it is not a window-wide default.
+    presskey(VK_RETURN);
+    EXPECT_TRUE(settle([&] { return main.isvisible(); }));
+    EXPECT_EQ(readbytes(file), "\"first\"\r\n\"second\"\r\n");
+}
+
+TEST_F(Form2Win32Test, EnterOnTheFocusedAddAdds)
+{
+    opentheaddwindow();
+    type(L"by keys");
+    presskey(VK_TAB);
+    presskey(VK_RETURN);
+    EXPECT_TRUE(settle([&] { return readbytes(file).size() > 19; }));
+    EXPECT_EQ(readbytes(file), "\"first\"\r\n\"second\"\r\n\"by keys\"\r\n");
+}
+
+// However a double quote reaches the box, it becomes an apostrophe.
+TEST_F(Form2Win32Test, DoubleQuotesBecomeApostrophes)
+{
+    opentheaddwindow();
+    const HWND text = control(Form2::Ids::Text1);
+    const std::wstring verse = L"say \"amen\" now";
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"typed", [&] { typetext(verse); }},
+        {"composed by an input method",
+         [&] {
+             for (const wchar_t c : verse)
+                 PostMessageW(text, WM_IME_CHAR, c, 0);
+         }},
+        {"pasted",
+         [&] {
+             {
+                 const win32::OpenClipboard clipboard(window.handle());
+                 EmptyClipboard();
+                 const std::size_t bytes = (verse.size() + 1) * sizeof(wchar_t);
+                 win32::ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+                 std::memcpy(win32::LockedGlobal(memory.get()).data(), verse.c_str(), bytes);
+                 if (SetClipboardData(CF_UNICODETEXT, memory.get()))
+                     static_cast<void>(memory.release());
+             }
+             presskey('V', {VK_CONTROL});
+         }},
+        // What a drop or an accessibility tool does: replace the selection.
+        {"dropped",
+         [&] { SendMessageW(text, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(verse.c_str())); }},
+    };
+    for (const auto& [how, put] : ways) {
+        SCOPED_TRACE(how);
+        SetWindowTextW(text, L"");
+        put();
+        EXPECT_TRUE(settle([&] { return box().size() == verse.size(); }));
+        EXPECT_EQ(box(), "say 'amen' now");
+    }
+    click(Form2::Ids::Command1);
+    EXPECT_EQ(readbytes(file), "\"first\"\r\n\"second\"\r\n\"say 'amen' now\"\r\n");
+}
+
+TEST_F(Form2Win32Test, AddAppendsTheTextAsOneRecordAndEmptiesTheBox)
+{
+    opentheaddwindow();
+    click(Form2::Ids::Command1);
+    type(L"Jes\u00fas \u2014 ora");
+    click(Form2::Ids::Command1);
+    EXPECT_EQ(box(), "");
+    EXPECT_TRUE(window.isvisible());
+    EXPECT_EQ(readbytes(file),
+              "\"first\"\r\n\"second\"\r\n\"\"\r\n\"Jes\xC3\xBAs \xE2\x80\x94 ora\"\r\n");
+    EXPECT_TRUE(fake.messages.empty());
+}
+
+TEST_F(Form2Win32Test, AfterAddTheMainWindowShowsTheFirstRecord)
+{
+    PostMessageW(main.handle(), WM_LBUTTONUP, 0, MAKELPARAM(10, 200));
+    ASSERT_TRUE(settle([&] { return mainverse() == "second"; }));
+    opentheaddwindow();
+    type(L"new one");
+    click(Form2::Ids::Command1);
+    EXPECT_EQ(mainverse(), "first");
+    click(Form2::Ids::Command2);
+    EXPECT_TRUE(settle([&] { return main.isvisible(); }));
+    EXPECT_EQ(mainverse(), "first");
+}
+
+TEST_F(Form2Win32Test, AFailedAddSaysWhyAndKeepsTheFileAndTheText)
+{
+    const std::string before = readbytes(file);
+    opentheaddwindow();
+    type(L"not now");
+    {
+        const HeldAgainstWriting held(file);
+        click(Form2::Ids::Command1);
+    }
+    EXPECT_EQ(readbytes(file), before);
+    EXPECT_EQ(box(), "not now");
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_NE(fake.messages[0].find("The verse was not added."), std::string::npos);
+    EXPECT_NE(fake.messages[0].find("prayerv.txt"), std::string::npos) << fake.messages[0];
+    EXPECT_TRUE(fake.failures.empty());
+    EXPECT_TRUE(window.isvisible());
+    EXPECT_TRUE(verses.isopen());
+}
+
+// Whenever the window is shown and after every Add, what is typed goes into the box, after any
+// text kept there.
+TEST_F(Form2Win32Test, TheBoxIsReadyForTyping)
+{
+    opentheaddwindow();
+    EXPECT_TRUE(readyfortyping());
+
+    type(L"added");
+    presskey(VK_TAB);
+    presskey(VK_SPACE);
+    ASSERT_TRUE(settle([&] { return box().empty(); }));
+    EXPECT_TRUE(settle([&] { return readyfortyping(); }));
+
+    type(L"kept");
+    SendMessageW(control(Form2::Ids::Text1), EM_SETSEL, 0, 0);
+    {
+        const HeldAgainstWriting held(file);
+        click(Form2::Ids::Command1);
+    }
+    EXPECT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(box(), "kept");
+    EXPECT_TRUE(readyfortyping());
+
+    // Left with the focus on Done, shown again.
+    SendMessageW(control(Form2::Ids::Text1), EM_SETSEL, 0, 0);
+    SetFocus(control(Form2::Ids::Command2));
+    click(Form2::Ids::Command2);
+    ASSERT_TRUE(settle([&] { return main.isvisible(); }));
+    opentheaddwindow();
+    EXPECT_TRUE(settle([&] { return readyfortyping(); }));
+    type(L" too");
+    click(Form2::Ids::Command1);
+    EXPECT_EQ(readbytes(file), "\"first\"\r\n\"second\"\r\n\"added\"\r\n\"kept too\"\r\n");
+}
+
+TEST_F(Form2Win32Test, AFileThatCannotBeReopenedEndsTheProgram)
+{
+    opentheaddwindow();
+    verses.close();
+    fs::remove(file);
+    fs::create_directory(file);
+    type(L"lost?");
+    click(Form2::Ids::Command1);
+    EXPECT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.failures.size(), 1u);
+    EXPECT_EQ(box(), "lost?");
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+#include "fake_desktop.h"
+#include "win32_window_test.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+using orlinde::defaultverses;
+using win32::Form1;
+
+namespace {
+
+class Form1Win32Test : public VerseFolder
+{
+protected:
+    void loadandshow()
+    {
+        form.load();
+        form.show();
+        ASSERT_TRUE(pumpuntil([&] { return GetForegroundWindow() == form.handle(); }, form));
+    }
+    std::string shownverse() const { return controltext(form.handle(), Form1::Ids::Label2); }
+    // Pumps until the main window shows `verse`.
+    bool shows(const std::string& verse)
+    {
+        return pumpuntil([&] { return shownverse() == verse; }, form);
+    }
+
+    FakeDesktop fake;
+    Form1 form{verses, fake.desktop()};
+};
+
+TEST_F(Form1Win32Test, LooksAsLaidOutAt96Dpi)
+{
+    ASSERT_EQ(form.dpi(), 96u) << "the tests' wine prefix runs at 100 % scaling";
+    EXPECT_EQ(win32::narrow(win32::windowtext(form.handle())), "Orlinde");
+    EXPECT_FALSE(form.isvisible());
+    const SIZE client = clientsize(form.handle());
+    EXPECT_EQ(client.cx, 671);
+    EXPECT_EQ(client.cy, 217);
+    EXPECT_TRUE(GetClassLongPtrW(form.handle(), GCLP_HICON) != 0);
+
+    EXPECT_EQ(controltext(form.handle(), Form1::Ids::Label1), "Orlinde");
+    EXPECT_EQ(childrect(form.handle(), Form1::Ids::Label1), (RECT{152, 8, 152 + 345, 8 + 49}));
+    const LOGFONTW heading = controlfont(form.handle(), Form1::Ids::Label1);
+    EXPECT_EQ(heading.lfHeight, -30); // 22.5 points
+    EXPECT_EQ(heading.lfWeight, FW_BOLD);
+    EXPECT_TRUE(heading.lfItalic);
+    EXPECT_STREQ(heading.lfFaceName, L"MS Sans Serif");
+
+    EXPECT_EQ(shownverse(), "Label2");
+    EXPECT_EQ(childrect(form.handle(), Form1::Ids::Label2), (RECT{40, 48, 40 + 569, 48 + 497}));
+    const LOGFONTW verse = controlfont(form.handle(), Form1::Ids::Label2);
+    EXPECT_EQ(verse.lfHeight, -18); // 13.5 points
+    EXPECT_EQ(verse.lfWeight, FW_BOLD);
+    EXPECT_FALSE(verse.lfItalic);
+    const LONG_PTR style =
+        GetWindowLongPtrW(GetDlgItem(form.handle(), Form1::Ids::Label2), GWL_STYLE);
+    EXPECT_EQ(style & SS_TYPEMASK, SS_CENTER); // centred, wrapping
+    EXPECT_TRUE(style & SS_NOPREFIX);
+
+    const HMENU bar = GetMenu(form.handle());
+    ASSERT_EQ(GetMenuItemCount(bar), 2);
+    const auto caption = [](HMENU menu, int position) {
+        wchar_t text[64];
+        GetMenuStringW(menu, static_cast<UINT>(position), text, 64, MF_BYPOSITION);
+        return std::wstring(text);
+    };
+    EXPECT_EQ(caption(bar, 0), L"&File");
+    EXPECT_EQ(caption(bar, 1), L"&quit");
+    EXPECT_EQ(GetSubMenu(bar, 1), nullptr);
+    const HMENU file = GetSubMenu(bar, 0);
+    ASSERT_EQ(GetMenuItemCount(file), 2);
+    EXPECT_EQ(caption(file, 0), L"&Add Verse");
+    EXPECT_EQ(caption(file, 1), L"&Edit Verses");
+}
+
+// Windows moves the window to a monitor of another scaling: everything is laid out again.
+TEST_F(Form1Win32Test, LaysItselfOutAgainForANewDpi)
+{
+    RECT suggested{100, 120, 1442, 600};
+    SendMessageW(form.handle(), WM_DPICHANGED, MAKEWPARAM(192, 192),
+                 reinterpret_cast<LPARAM>(&suggested));
+    RECT frame;
+    GetWindowRect(form.handle(), &frame);
+    EXPECT_EQ(frame.left, 100);
+    EXPECT_EQ(frame.top, 120);
+    EXPECT_EQ(childrect(form.handle(), Form1::Ids::Label1), (RECT{304, 16, 304 + 690, 16 + 98}));
+    EXPECT_EQ(childrect(form.handle(), Form1::Ids::Label2), (RECT{80, 96, 80 + 1138, 96 + 994}));
+    EXPECT_EQ(controlfont(form.handle(), Form1::Ids::Label1).lfHeight, -60);
+    EXPECT_EQ(controlfont(form.handle(), Form1::Ids::Label2).lfHeight, -36);
+}
+
+TEST_F(Form1Win32Test, StartupWithoutAFileSaysSoBeforeShowingAnything)
+{
+    bool visibleduringmessage = true;
+    fake.onmessage = [&] { visibleduringmessage = form.isvisible(); };
+    loadandshow();
+    EXPECT_EQ(fake.messages, std::vector<std::string>{"prayer verses not found!  Building..."});
+    EXPECT_FALSE(visibleduringmessage);
+    EXPECT_EQ(shownverse(), defaultverses[0]);
+    EXPECT_EQ(readbytes(file), readbytes(fs::path(ORLINDE_TEST_DATA) / "default_prayerv.txt"));
+}
+
+// Anywhere in the window: the background, the heading or the verse.
+TEST_F(Form1Win32Test, AClickShowsTheNextVerse)
+{
+    writebytes(file, "\"one\"\r\n\"two\"\r\n\"three\"\r\n\"four\"\r\n");
+    loadandshow();
+    const std::vector<std::string> next{"two", "three", "four", "one"};
+    const POINT places[] = {{10, 200}, {320, 20}, {320, 60}, {660, 100}};
+    for (std::size_t i = 0; i < std::size(places); ++i) {
+        clickat(form.handle(), places[i]);
+        EXPECT_TRUE(shows(next[i])) << "click at " << places[i].x << "," << places[i].y;
+    }
+    EXPECT_TRUE(fake.messages.empty());
+}
+
+TEST_F(Form1Win32Test, SpaceRightAndNShowTheNextVerse)
+{
+    verses.builddefaults();
+    loadandshow();
+    std::size_t shown = 0;
+    for (const WORD key : {WORD(VK_SPACE), WORD(VK_RIGHT), WORD('N')}) {
+        presskey(key);
+        ++shown;
+        EXPECT_TRUE(shows(std::string(defaultverses[shown])))
+            << "key " << key << " shows " << shownverse();
+    }
+    presskey('N', {VK_SHIFT});
+    presskey(VK_SPACE);
+    EXPECT_TRUE(shows(std::string(defaultverses[4]))) << "Shift+N is no key of ours";
+    EXPECT_TRUE(fake.messages.empty());
+}
+
+TEST_F(Form1Win32Test, ALineBreakInAVerseShowsAsOne)
+{
+    writebytes(file, "\"one\ntwo\rthree\r\nfour\"\r\n");
+    loadandshow();
+    EXPECT_EQ(shownverse(), "one\r\ntwo\r\nthree\r\nfour");
+}
+
+TEST_F(Form1Win32Test, CtrlCCopiesTheVerseShown)
+{
+    writebytes(file, "\"Jes\xC3\xBAs \xE2\x80\x94 ora\"\r\n");
+    loadandshow();
+    presskey('C', {VK_CONTROL});
+    const auto clipboard = [&] {
+        std::wstring text;
+        if (const win32::OpenClipboard open(form.handle()); open)
+            if (const HANDLE data = GetClipboardData(CF_UNICODETEXT))
+                text = static_cast<const wchar_t*>(win32::LockedGlobal(data).data());
+        return text;
+    };
+    EXPECT_TRUE(pumpuntil([&] { return clipboard() == L"Jes\u00fas \u2014 ora"; }, form))
+        << win32::narrow(clipboard());
+    EXPECT_EQ(shownverse(), "Jes\xC3\xBAs \xE2\x80\x94 ora");
+}
+
+TEST_F(Form1Win32Test, EditVersesStartsTheEditorAndGoesOnWithoutTheFile)
+{
+    writebytes(file, "\"one\"\r\n\"two\"\r\n");
+    loadandshow();
+    bool heldopen = true;
+    fake.oneditor = [&] {
+        heldopen = verses.isopen();
+        fs::remove(file);
+    };
+    ASSERT_TRUE(choosemenu(form.handle(), L"&Edit Verses"));
+    ASSERT_TRUE(pumpuntil([&] { return !fake.editorfiles.empty(); }, form));
+    EXPECT_EQ(fake.editorfiles, std::vector<fs::path>{file});
+    EXPECT_FALSE(heldopen);
+    EXPECT_TRUE(fake.failures.empty());
+    EXPECT_EQ(shownverse(), "one");
+
+    presskey(VK_SPACE);
+    ASSERT_TRUE(pumpuntil([&] { return !fake.messages.empty(); }, form));
+    EXPECT_EQ(fake.messages, std::vector<std::string>{"prayer verses not found!"});
+    EXPECT_EQ(shownverse(), "one");
+
+    writebytes(file, "\"saved\"\r\n");
+    presskey(VK_SPACE);
+    EXPECT_TRUE(shows("saved"));
+    EXPECT_TRUE(fake.failures.empty());
+}
+
+TEST_F(Form1Win32Test, AnEditorThatCannotStartEndsTheProgram)
+{
+    verses.builddefaults();
+    loadandshow();
+    fake.oneditor = [] { throw std::runtime_error("Could not start Notepad"); };
+    ASSERT_TRUE(choosemenu(form.handle(), L"&Edit Verses"));
+    EXPECT_TRUE(pumpuntil([&] { return !fake.failures.empty(); }, form));
+    EXPECT_EQ(fake.failures, std::vector<std::string>{"Could not start Notepad"});
+}
+
+TEST_F(Form1Win32Test, QuitAndTheCloseControlEndTheProgramWithStatusZero)
+{
+    verses.builddefaults();
+    loadandshow();
+    for (const bool viamenu : {true, false}) {
+        if (viamenu)
+            ASSERT_TRUE(choosemenu(form.handle(), L"&quit"));
+        else
+            PostMessageW(form.handle(), WM_CLOSE, 0, 0);
+        int status = -1;
+        const auto deadline = GetTickCount64() + 5000;
+        while (pump(status, form) && GetTickCount64() < deadline)
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        EXPECT_EQ(status, 0) << (viamenu ? "quit" : "close control");
+    }
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_TRUE(fake.failures.empty());
+}
+
+} // namespace

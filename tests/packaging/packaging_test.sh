@@ -45,7 +45,11 @@ done
 manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/usr/share/man/man1/orlinde.1.gz" 2>&1 >/dev/null)
 [ -z "$manual" ] || fail "man warns about orlinde.1: $manual"
 desktop-file-validate "$work/usr/share/applications/$appid.desktop"
-appstreamcli validate --no-net "$work/usr/share/metainfo/$appid.metainfo.xml" >/dev/null
+validation=$(appstreamcli validate --pedantic --no-net "$work/usr/share/metainfo/$appid.metainfo.xml") ||
+    fail "appstreamcli rejects the metainfo: $validation"
+# The id's capital letters are the one finding allowed: the metainfo says why.
+! grep -E '^[EWIP]: ' <<<"$validation" | grep -v ': cid-contains-uppercase-letter ' ||
+    fail "appstreamcli --pedantic finds the above in the metainfo"
 # The verse file is in the folder the program starts in: the launcher leaves that to the desktop.
 ! grep -q '^Path=' "$work/usr/share/applications/$appid.desktop" || fail "the desktop entry sets Path"
 

@@ -35,17 +35,18 @@ read -r width height colours < <(identify -format '%w %h %k\n' "$source/app/icon
 [ "$width x $height" = "32 x 32" ] && [ "$colours" -le 16 ] ||
     fail "the .ico is $width x $height in $colours colours, not 32 x 32 in at most 16"
 
-echo "install puts the program, its desktop entry, icons, metainfo, manual page and copyright in place"
+echo "install puts the program and its manual page, desktop entry, icons, metainfo and copyright"
 cmake --install "$build" --prefix "$work/usr" >/dev/null
 for file in bin/orlinde share/applications/$appid.desktop share/metainfo/$appid.metainfo.xml \
     share/icons/hicolor/32x32/apps/$appid.png share/icons/hicolor/128x128/apps/$appid.png \
     share/man/man1/orlinde.1.gz share/doc/orlinde/copyright share/doc/orlinde/changelog.gz; do
     [ -f "$work/usr/$file" ] || fail "not installed: $file"
 done
-manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/usr/share/man/man1/orlinde.1.gz" 2>&1 >/dev/null)
+manual=$(LC_ALL=C.UTF-8 man --warnings -l "$work/usr/share/man/man1/orlinde.1.gz" 2>&1 >/dev/null)
 [ -z "$manual" ] || fail "man warns about orlinde.1: $manual"
 desktop-file-validate "$work/usr/share/applications/$appid.desktop"
-validation=$(appstreamcli validate --pedantic --no-net "$work/usr/share/metainfo/$appid.metainfo.xml") ||
+metainfo=$work/usr/share/metainfo/$appid.metainfo.xml
+validation=$(appstreamcli validate --pedantic --no-net "$metainfo") ||
     fail "appstreamcli rejects the metainfo: $validation"
 # The id's capital letters are the one finding allowed: the metainfo says why.
 ! grep -E '^[EWIP]: ' <<<"$validation" | grep -v ': cid-contains-uppercase-letter ' ||

@@ -1,19 +1,15 @@
 #!/usr/bin/env bash
 # Checks what goes out with the program: the Windows version resource, the icon files derived
-# from their one source, the installed files and the Debian package.
+# from their one source and the installed files. debian_package_test.sh checks the package.
 #   packaging_test.sh SOURCE_FOLDER BUILD_FOLDER
 set -euo pipefail
+. "$(dirname "$0")/../support/fail.sh"
 
 source=$1
 build=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 appid=org.orlinde.Orlinde
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 echo "the Windows resource compiles, with version 1.00 and the icon"
 x86_64-w64-mingw32-windres "$build/app/orlinde.rc" -O res -o "$work/orlinde.res"
@@ -53,14 +49,3 @@ validation=$(appstreamcli validate --pedantic --no-net "$metainfo") ||
     fail "appstreamcli --pedantic finds the above in the metainfo"
 # The verse file is in the folder the program starts in: the launcher leaves that to the desktop.
 ! grep -q '^Path=' "$work/usr/share/applications/$appid.desktop" || fail "the desktop entry sets Path"
-
-echo "cpack builds a Debian package of it, depending on Qt's run-time libraries"
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
-deb=$(ls "$work"/package/*.deb)
-[ "$(dpkg-deb -f "$deb" Version)" = 1.00 ] || fail "the package's version is $(dpkg-deb -f "$deb" Version)"
-dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt Widgets"
-listing=$(dpkg-deb -c "$deb")
-for file in usr/bin/orlinde usr/share/applications/$appid.desktop \
-    usr/share/metainfo/$appid.metainfo.xml usr/share/icons/hicolor/32x32/apps/$appid.png; do
-    grep -q "\./$file\$" <<<"$listing" || fail "the package lacks $file"
-done

@@ -318,10 +318,8 @@ int openregular(const fs::path& path, int flags, FileStamp& stamp, std::error_co
         error = std::make_error_code(std::errc::is_a_directory);
     else if (!S_ISREG(status.st_mode))
         error = versefile_errc::not_a_regular_file;
-    // A regular file never blocks; the flag only guarded the open.
-    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        error = lasterror();
     else {
+        // O_NONBLOCK stays: on a regular file it changes nothing.
         error.clear();
         stamp = stampfrom(status);
         return fd;

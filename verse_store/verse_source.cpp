@@ -145,10 +145,8 @@ bool VerseSource::changedsinceopen() const
 
 VerseOutcome VerseSource::nextverse()
 {
-    // An editor or another program changed the file: its first record comes next.
-    if (reading_ && changedsinceopen())
-        close();
-    if (!atend())
+    // When an editor or another program has changed the file, its first record comes next.
+    if (!atend() && !changedsinceopen())
         return readnext();
     close();
     if (open())

@@ -41,6 +41,7 @@ def startup(build, folders, env, rounds):
     programs = {
         "default": ([str(build / "bench" / "orlinde_startup")], folders["default"]),
         "large": ([str(build / "bench" / "orlinde_startup")], folders["large"]),
+        "utf16": ([str(build / "bench" / "orlinde_startup")], folders["utf16"]),
         "floor": ([str(build / "bench" / "floor_window")], folders["floor"]),
     }
     runs = {name: [] for name in programs}
@@ -49,7 +50,7 @@ def startup(build, folders, env, rounds):
     for round_ in range(rounds):
         # Rotate the order, so no variant always runs first after another.
         names = list(programs)
-        names = names[round_ % 3:] + names[:round_ % 3]
+        names = names[round_ % len(names):] + names[:round_ % len(names)]
         for name in names:
             runs[name].append(run_once(*programs[name], env))
     return runs
@@ -60,7 +61,7 @@ def median_ratio(a, b, field):
 
 
 def startup_rows(label, runs):
-    d, l, f = runs["default"], runs["large"], runs["floor"]
+    d, l, u, f = runs["default"], runs["large"], runs["utf16"], runs["floor"]
     med = lambda rs, i: statistics.median(r[i] for r in rs)
     rss_diff_mib = statistics.median((x[2] - y[2]) / 1024 for x, y in zip(l, d))
     rows = [
@@ -72,6 +73,10 @@ def startup_rows(label, runs):
          f"{med(d, 2) / 1024:.1f} / {med(l, 2) / 1024:.1f} / {med(f, 2) / 1024:.1f} MiB", ""),
         (f"{label}: start-up CPU time, 45 MB file ÷ default file",
          f"{median_ratio(l, d, 1):.3f}", "≤ 1.05"),
+        (f"{label}: start-up CPU time, same verses in UTF-16 (91 MB) ÷ default file",
+         f"{median_ratio(u, d, 1):.3f}", "≤ 1.05"),
+        (f"{label}: peak RSS, UTF-16 file − default file",
+         f"{statistics.median((x[2] - y[2]) / 1024 for x, y in zip(u, d)):+.2f} MiB", "≤ 1 MiB"),
         (f"{label}: start-up CPU time, default file ÷ floor",
          f"{median_ratio(d, f, 1):.3f}", "≤ 1.05"),
         (f"{label}: peak RSS, 45 MB file − default file",
@@ -108,19 +113,30 @@ def in_process(build):
     ns = lambda name: medians[name]["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[
         medians[name]["time_unit"]]
     walk = medians["nextverse_whole_file"]["bytes_per_second"]
+    reader = medians["readnext_whole_file"]["bytes_per_second"]
     raw = medians["read_whole_file"]["bytes_per_second"]
     return [
-        ("nextverse over the 45 MB file / read() of it",
-         f"{walk / 1e9:.2f} / {raw / 1e9:.2f} GB/s", ""),
-        ("nextverse throughput ÷ raw read()", f"{walk / raw:.3f}", "≥ 0.25"),
-        ("one request, typical record (median)", f"{ns('nextverse_typical') / 1000:.3f} µs",
-         "≤ 2 µs"),
+        ("readnext over the 45 MB file / read() of it",
+         f"{reader / 1e9:.2f} / {raw / 1e9:.2f} GB/s", ""),
+        ("readnext throughput ÷ raw read()", f"{reader / raw:.3f}", "≥ 0.25"),
+        ("nextverse over the 45 MB file, each request checking for a changed file",
+         f"{walk / 1e9:.2f} GB/s", ""),
+        ("readnext over the same verses in UTF-16 (91 MB)",
+         f"{medians['readnext_whole_utf16_file']['bytes_per_second'] / 1e9:.2f} GB/s", ""),
+        ("one request, typical record, with its check for a changed file (median)",
+         f"{ns('nextverse_typical') / 1000:.3f} µs", "≤ 2 µs"),
+        ("the system's own floor for that check: one stat (median)",
+         f"{ns('stat') / 1000:.3f} µs", ""),
         ("one request that starts the file again (median)",
          f"{ns('nextverse_start_again') / 1000:.2f} µs", "≤ 2 µs"),
         ("the system's own floor for that: stat, open, read 4 KiB, close (median)",
          f"{ns('stat_open_read_close') / 1000:.2f} µs", ""),
         ("close, open and the first request, 45 MB file (median)",
          f"{ns('close_open_nextverse') / 1000:.2f} µs", ""),
+        ("one Add: open, lock, write, flush to the disk, close (median)",
+         f"{ns('append') / 1e6:.2f} ms", ""),
+        ("the system's own floor for that: open, write, fsync, close (median)",
+         f"{ns('open_write_fsync_close') / 1e6:.2f} ms", ""),
     ]
 
 
@@ -133,13 +149,15 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="orlinde-bench-") as work:
         work = Path(work)
-        folders = {name: work / name for name in ("default", "large", "floor")}
+        folders = {name: work / name for name in ("default", "large", "utf16", "floor")}
         for folder in folders.values():
             folder.mkdir()
         shutil.copy(DEFAULT_FILE, folders["default"] / "prayerv.txt")
         subprocess.run([str(build / "bench" / "generate_verses"),
                         str(folders["large"] / "prayerv.txt")], check=True)
         size_mb = (folders["large"] / "prayerv.txt").stat().st_size / 1e6
+        subprocess.run([str(build / "bench" / "generate_verses"), "--utf16",
+                        str(folders["utf16"] / "prayerv.txt")], check=True)
 
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=str(work))
         rows = startup_rows("offscreen", startup(build, folders, env, args.rounds))

@@ -1,5 +1,7 @@
 #include "verse_library.h"
 
+#include "text_source.h"
+
 #include "verse_file.h"
 
 #include <array>
@@ -82,12 +84,19 @@ std::string verse(Random& random, std::uint32_t index)
 
 } // namespace
 
-void writeverselibrary(const std::filesystem::path& file, std::uint32_t records)
+void writeverselibrary(const std::filesystem::path& file, std::uint32_t records,
+                       LibraryEncoding encoding)
 {
     std::ofstream out(file, std::ios::binary);
+    if (encoding == LibraryEncoding::utf16)
+        out << "\xFF\xFE";
     Random random;
-    for (std::uint32_t i = 0; i < records; ++i)
-        out << orlinde::encoderecord(verse(random, i));
+    for (std::uint32_t i = 0; i < records; ++i) {
+        const std::string record = orlinde::encoderecord(verse(random, i));
+        out << (encoding == LibraryEncoding::utf16
+                    ? orlinde::toutf16(record, orlinde::ByteOrder::little)
+                    : record);
+    }
     if (!out)
         throw std::runtime_error("could not write " + file.string());
 }

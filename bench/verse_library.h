@@ -8,4 +8,8 @@
 // text beyond ASCII. The default count is about what a collector's file holds: ten Bibles.
 inline constexpr std::uint32_t libraryrecords = 311'020;
 
-void writeverselibrary(const std::filesystem::path& file, std::uint32_t records = libraryrecords);
+// UTF-16 is little-endian with its byte-order mark, as Notepad's "Unicode" saves it.
+enum class LibraryEncoding { utf8, utf16 };
+
+void writeverselibrary(const std::filesystem::path& file, std::uint32_t records = libraryrecords,
+                       LibraryEncoding encoding = LibraryEncoding::utf8);

@@ -1,6 +1,7 @@
 // The verse source in-process: how fast it walks the large file next to a plain read() of it, and
 // what one request costs.
 
+#include "text_source.h"
 #include "verse_library.h"
 #include "verse_source.h"
 
@@ -29,6 +30,17 @@ const fs::path& libraryfile()
     return file;
 }
 
+// The same verses as Notepad's "Unicode" saves them.
+const fs::path& utf16libraryfile()
+{
+    static const fs::path file = [] {
+        fs::path f = fs::temp_directory_path() / "orlinde-bench-library-utf16.txt";
+        writeverselibrary(f, libraryrecords, LibraryEncoding::utf16);
+        return f;
+    }();
+    return file;
+}
+
 const fs::path& onerecordfile()
 {
     static const fs::path file = [] {
@@ -50,6 +62,33 @@ void wholefile(benchmark::State& state)
                             static_cast<std::int64_t>(fs::file_size(libraryfile())));
 }
 BENCHMARK(wholefile)->Name("nextverse_whole_file")->Unit(benchmark::kMillisecond);
+
+// The reader alone, without the check for a changed file that each request makes.
+void wholefilereader(benchmark::State& state)
+{
+    orlinde::VerseSource verses(libraryfile());
+    for (auto _ : state) {
+        verses.openorthrow();
+        while (!verses.atend())
+            benchmark::DoNotOptimize(verses.readnext());
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(fs::file_size(libraryfile())));
+}
+BENCHMARK(wholefilereader)->Name("readnext_whole_file")->Unit(benchmark::kMillisecond);
+
+void wholeutf16file(benchmark::State& state)
+{
+    orlinde::VerseSource verses(utf16libraryfile());
+    for (auto _ : state) {
+        verses.openorthrow();
+        while (!verses.atend())
+            benchmark::DoNotOptimize(verses.readnext());
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(fs::file_size(utf16libraryfile())));
+}
+BENCHMARK(wholeutf16file)->Name("readnext_whole_utf16_file")->Unit(benchmark::kMillisecond);
 
 // The most a reader can do: read() into a buffer of the size the verse source reads with.
 void rawread(benchmark::State& state)
@@ -100,6 +139,42 @@ void systemfloor(benchmark::State& state)
     }
 }
 BENCHMARK(systemfloor)->Name("stat_open_read_close");
+
+// What every request now asks the system: has the file changed since it was opened?
+void statfloor(benchmark::State& state)
+{
+    struct stat status;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(::stat(libraryfile().c_str(), &status));
+}
+BENCHMARK(statfloor)->Name("stat");
+
+// One Add: open, lock, look at the end, write, flush to the disk, close.
+void appendone(benchmark::State& state)
+{
+    const fs::path file = fs::temp_directory_path() / "orlinde-bench-append.txt";
+    fs::remove(file);
+    orlinde::VerseSource verses(file);
+    for (auto _ : state)
+        verses.append(orlinde::defaultverses[1]);
+    fs::remove(file);
+}
+BENCHMARK(appendone)->Name("append")->Unit(benchmark::kMicrosecond);
+
+// What any durable append costs the system here.
+void durablewritefloor(benchmark::State& state)
+{
+    const fs::path file = fs::temp_directory_path() / "orlinde-bench-append-floor.txt";
+    const std::string record = orlinde::encoderecord(orlinde::defaultverses[1]);
+    for (auto _ : state) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        benchmark::DoNotOptimize(::write(fd, record.data(), record.size()));
+        ::fsync(fd);
+        ::close(fd);
+    }
+    fs::remove(file);
+}
+BENCHMARK(durablewritefloor)->Name("open_write_fsync_close")->Unit(benchmark::kMicrosecond);
 
 // After Edit Verses or Add: close, open, and the first request, on the large file.
 void afterreopen(benchmark::State& state)

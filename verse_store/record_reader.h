@@ -77,7 +77,7 @@ private:
     bool linefeedknown_ = false;   // linefeedknown_
     std::uint64_t bufferstart_ = 0;
     bool started_ = false;
-    bool atrecord_ = false;    // the position is known to be at the start of a record
+    bool atrecord_ = false; // the position is known to be at the start of a record
 };
 
 } // namespace orlinde

@@ -7,7 +7,16 @@ std::string encoderecord(std::string_view text)
     std::string record;
     record.reserve(text.size() + 4);
     record += '"';
-    record += text;
+    // Every line break in the text is stored as the file's own line end, whatever gave it.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            record += "\r\n";
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            record += text[i];
+        }
+    }
     record += "\"\r\n";
     return record;
 }
@@ -23,6 +32,8 @@ public:
         switch (static_cast<versefile_errc>(code)) {
         case versefile_errc::not_a_regular_file:
             return "Not a regular file";
+        case versefile_errc::dangling_link:
+            return "It is a link to a file that is missing";
         }
         return "Unknown error";
     }
@@ -34,7 +45,8 @@ std::string describe(std::string_view operation, const std::filesystem::path& fi
     std::string text = "Could not ";
     text += operation;
     text += " \"";
-    text += file.string();
+    const std::u8string name = file.u8string();
+    text.append(name.begin(), name.end());
     text += "\": ";
     text += reason.message();
     return text;

@@ -30,11 +30,14 @@ inline constexpr std::array<std::string_view, 5> defaultverses = {
     "with wings as eagles; they shall run, and not be weary; they shall walk, and not faint.",
 };
 
-// The bytes of one record holding `text`.
+// The bytes of one record holding `text`. Line breaks in the text (CR, LF or CR LF) become CR LF.
 std::string encoderecord(std::string_view text);
 
 // Reasons of the verse store's own that the system has no code for.
-enum class versefile_errc { not_a_regular_file = 1 };
+enum class versefile_errc {
+    not_a_regular_file = 1,
+    dangling_link, // a link whose target is missing: never replaced by a new file
+};
 std::error_code make_error_code(versefile_errc e);
 
 // A failed operation on a file: what was tried, on which file, and the system's reason.

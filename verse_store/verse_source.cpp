@@ -2,8 +2,9 @@
 
 #include "file_io.h"
 #include "record_reader.h"
+#include "text_source.h"
 
-#include <cstdio>
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -14,15 +15,21 @@ namespace {
 class FileSource : public ByteSource
 {
 public:
-    FileSource(const fs::path& path, std::error_code& error) : file_(path, error), path_(path) {}
+    FileSource(const fs::path& path, std::error_code& error)
+        : file_(path, SystemFile::Mode::read, error), path_(path)
+    {
+    }
+
+    const FileStamp& stamp() const { return file_.stamp(); }
 
     std::size_t read(char* buffer, std::size_t size) override
     {
         if (ended_)
             return 0;
-        const std::int64_t count = file_.read(buffer, size);
+        std::error_code error;
+        const std::int64_t count = file_.read(buffer, size, error);
         if (count < 0)
-            throw VerseFileError("read", path_, lasterror());
+            throw VerseFileError("read", path_, error);
         // A regular file reads short only at its end: no need to ask the system again.
         ended_ = static_cast<std::size_t>(count) < size;
         return static_cast<std::size_t>(count);
@@ -30,37 +37,62 @@ public:
 
     void seek(std::uint64_t offset) override
     {
-        if (!file_.seek(offset))
-            throw VerseFileError("read", path_, lasterror());
+        if (const std::error_code error = file_.seek(offset))
+            throw VerseFileError("read", path_, error);
         ended_ = false;
     }
 
 private:
-    ReadOnlyFile file_;
+    SystemFile file_;
     fs::path path_;
     bool ended_ = false;
 };
 
-// Writes `bytes` and closes the file, returning the first failure.
-std::error_code writeandclose(FileHandle file, std::string_view bytes)
+// Whether `last`, the file's last character of `unit` bytes, is a line end.
+bool islineend(const char* last, std::optional<ByteOrder> order)
 {
-    errno = 0;
-    std::error_code failure;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
-        std::fflush(file.get()) != 0)
-        failure = lasterror();
-    if (std::fclose(file.release()) != 0 && !failure)
-        failure = lasterror();
-    return failure;
+    const char high = order == ByteOrder::little ? last[1] : order == ByteOrder::big ? last[0] : 0;
+    const char low = order == ByteOrder::big ? last[1] : last[0];
+    return high == 0 && (low == '\r' || low == '\n');
+}
+
+// The bytes that add a record holding `text` to the end of `file`, `size` bytes long, in the
+// file's own encoding: UTF-16 with its byte order when it starts with that mark, else UTF-8. When
+// the last line has no line end, one goes first, or the new record would run on from it.
+std::string recordbytes(SystemFile& file, std::uint64_t size, std::string_view text,
+                        std::error_code& error)
+{
+    char start[2] = {};
+    const std::int64_t startlength = size > 0 ? file.readat(0, start, 2, error) : 0;
+    const std::optional<ByteOrder> order = utf16byteorder(
+        std::string_view(start, static_cast<std::size_t>(std::max<std::int64_t>(startlength, 0))));
+    const std::uint64_t unit = order ? 2 : 1;
+    const std::uint64_t contents = order ? size - 2 : size;
+
+    std::string bytes;
+    if (contents % unit != 0)
+        bytes += '\0'; // completes the unit the file was cut in the middle of
+    char last[2] = {};
+    const bool lineended = contents == 0 || (contents % unit == 0 &&
+                                             file.readat(size - unit, last, unit, error) ==
+                                                 static_cast<std::int64_t>(unit) &&
+                                             islineend(last, order));
+    const std::string record = (lineended ? "" : "\r\n") + encoderecord(text);
+    bytes += order ? toutf16(record, *order) : record;
+    return bytes;
 }
 
 } // namespace
 
 struct VerseSource::Reading
 {
-    Reading(const fs::path& path, std::error_code& error) : source(path, error), reader(source) {}
+    Reading(const fs::path& path, std::error_code& error)
+        : source(path, error), text(source), reader(text)
+    {
+    }
 
     FileSource source;
+    TextSource text;
     RecordReader reader;
 };
 
@@ -72,15 +104,6 @@ std::error_code VerseSource::open()
 {
     close();
     std::error_code error;
-    const fs::file_status status = fs::status(file_, error);
-    if (status.type() == fs::file_type::not_found)
-        return std::make_error_code(std::errc::no_such_file_or_directory);
-    if (error)
-        return error;
-    if (fs::is_directory(status))
-        return std::make_error_code(std::errc::is_a_directory);
-    if (!fs::is_regular_file(status))
-        return versefile_errc::not_a_regular_file;
     auto reading = std::make_unique<Reading>(file_, error);
     if (error)
         return error;
@@ -114,9 +137,16 @@ std::string VerseSource::readnext()
     return reading_ ? reading_->reader.readnext() : std::string();
 }
 
+bool VerseSource::changedsinceopen() const
+{
+    std::error_code error;
+    return stampof(file_, error) != reading_->source.stamp() || error;
+}
+
 VerseOutcome VerseSource::nextverse()
 {
-    if (!atend())
+    // When an editor or another program has changed the file, its first record comes next.
+    if (!atend() && !changedsinceopen())
         return readnext();
     close();
     if (open())
@@ -135,37 +165,31 @@ void VerseSource::builddefaults()
     std::string contents;
     for (const std::string_view verse : defaultverses)
         contents += encoderecord(verse);
-
-    fs::path building = file_;
-    building += ".new";
-    errno = 0;
-    FileHandle file = openfile(building, "wb");
-    if (!file)
-        throw VerseFileError("create", file_, lasterror());
-    std::error_code failure = writeandclose(std::move(file), contents);
-    if (!failure)
-        fs::rename(building, file_, failure);
-    if (failure) {
-        std::error_code ignored;
-        fs::remove(building, ignored);
-        throw VerseFileError("create", file_, failure);
-    }
+    if (const std::error_code error = replacefile(file_, contents))
+        throw VerseFileError("create", file_, error);
 }
 
 void VerseSource::append(std::string_view text)
 {
-    errno = 0;
-    FileHandle file = openfile(file_, "ab");
-    if (!file)
-        throw VerseFileError("append to", file_, lasterror());
-    const std::int64_t oldsize =
-        seekfile(file.get(), 0, SEEK_END) == 0 ? tellfile(file.get()) : std::int64_t{-1};
-    if (oldsize < 0)
-        throw VerseFileError("append to", file_, lasterror());
-    if (const std::error_code failure = writeandclose(std::move(file), encoderecord(text))) {
-        std::error_code ignored;
-        fs::resize_file(file_, static_cast<std::uintmax_t>(oldsize), ignored);
-        throw VerseFileError("append to", file_, failure);
+    std::error_code error;
+    SystemFile file(file_, SystemFile::Mode::append, error);
+    // Under the writers' lock no other writer of ours runs between the look at the end, the
+    // write and a cut-back, so a cut-back removes this write's bytes and nothing else.
+    std::uint64_t oldsize = 0;
+    if (!error)
+        error = file.lock();
+    if (!error)
+        error = file.size(oldsize);
+    const std::string bytes = error ? std::string() : recordbytes(file, oldsize, text, error);
+    if (error)
+        throw VerseFileError("append to", file_, error);
+
+    error = file.append(bytes);
+    if (!error)
+        error = file.flush();
+    if (error) {
+        file.truncate(oldsize);
+        throw VerseFileError("append to", file_, error);
     }
 }
 

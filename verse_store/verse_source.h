@@ -44,20 +44,27 @@ public:
     // The record at the reading position, which then moves past it. Throws VerseFileError.
     std::string readnext();
 
-    // The next verse. At the end of the file, and when the handle is closed, it starts again from
-    // the top once: a file that has gone or holds no record yields std::nullopt. Throws
-    // VerseFileError when a read in the middle of the file fails.
+    // The next verse. At the end of the file, when the handle is closed, and when the file at the
+    // name was replaced or changed since it was opened, it starts again from the top once: a file
+    // that has gone or holds no record yields std::nullopt. Throws VerseFileError when a read in
+    // the middle of the file fails.
     VerseOutcome nextverse();
 
-    // Writes the file afresh with the default verses. It is built beside the verse file and
-    // renamed into place, so a failure never leaves a half-written file. Throws VerseFileError.
+    // Writes the file afresh with the default verses. It is built beside the verse file, flushed
+    // to the disk and renamed into place, so neither a failure nor a crash leaves a half-written
+    // file. Only a regular file is replaced; a link to a missing file is refused, never replaced.
+    // Throws VerseFileError.
     void builddefaults();
-    // Adds one record at the end, creating the file when it is missing. On failure the file is
-    // cut back to its old length, so no partial record stays, and VerseFileError is thrown.
+    // Adds one record at the end, creating the file when it is missing, in one write that no
+    // other writer of the file can split. When the last line has no line end, one goes before the
+    // record. Returns once the record is on the disk. On failure the file is cut back to its old
+    // length, so no partial record stays, and VerseFileError is thrown.
     void append(std::string_view text);
 
 private:
     struct Reading;
+
+    bool changedsinceopen() const;
 
     std::filesystem::path file_;
     std::unique_ptr<Reading> reading_;

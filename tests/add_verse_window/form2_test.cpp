@@ -256,15 +256,16 @@ void Form2Test::addsKeepTheirOrder()
     QTest::keyClick(text(), Qt::Key_Return);
     type(QStringLiteral("line two"));
     add();
+    // Enter in the box gives LF; the file's line end is CR LF, inside a record too.
     QCOMPARE(readbytes(filepath()),
-             QByteArray("\"first\"\r\n\"second\"\r\n\"third\"\r\n\"line one\nline two\"\r\n"));
+             QByteArray("\"first\"\r\n\"second\"\r\n\"third\"\r\n\"line one\r\nline two\"\r\n"));
     // The multi-line verse reads back as one record.
     verses->close();
     QVERIFY(!verses->open());
     QStringList records;
     for (int i = 0; i < 5; ++i)
         records << QString::fromStdString(verses->nextverse().value_or("<not found>"));
-    QCOMPARE(records, (QStringList{"first", "second", "third", "line one\nline two", "first"}));
+    QCOMPARE(records, (QStringList{"first", "second", "third", "line one\r\nline two", "first"}));
 }
 
 void Form2Test::theBoxEmptiesOnAddAndKeepsTextAcrossDone()

@@ -1,13 +1,19 @@
-// Feeds the record reader arbitrary bytes in arbitrary pieces. Every text it returns must be valid
-// UTF-8 within the cap, and it must always come to the end of the input.
+// Feeds the record reader arbitrary bytes in arbitrary pieces, through the same text source as the
+// verse file. Every text it returns must be valid UTF-8 within the cap, and it must always come to
+// the end of the input. The same text saved as UTF-16, in either byte order, must give the same
+// records as saved as UTF-8.
 
 #include "memory_source.h"
 #include "record_reader.h"
+#include "text_decoding.h"
+#include "text_source.h"
 #include "utf8_check.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,28 +23,44 @@ void check(bool condition)
         std::abort();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+std::vector<std::string> readall(const std::string& bytes, std::uint32_t pieces)
 {
-    if (size < 2)
-        return 0;
-    // The first two bytes choose the pieces the bytes arrive in: from 1 byte to a whole buffer.
-    std::uint32_t pieces = data[0] | (data[1] << 8);
-    const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
     MemorySource source(bytes, 1 + pieces % 97);
-    orlinde::RecordReader reader(source);
-
-    std::size_t records = 0;
+    orlinde::TextSource text(source);
+    orlinde::RecordReader reader(text);
+    std::vector<std::string> records;
     while (!reader.atend()) {
-        const std::string text = reader.readnext();
-        check(text.size() <= orlinde::RecordReader::maxtextbytes);
-        check(validutf8(text));
+        records.push_back(reader.readnext());
+        check(records.back().size() <= orlinde::RecordReader::maxtextbytes);
+        check(validutf8(records.back()));
         // Each record takes at least one byte of the input: more records than bytes is a loop.
-        check(++records <= bytes.size());
+        check(records.size() <= bytes.size());
         pieces = pieces * 1103515245u + 12345u;
         source.setchunk(1 + (pieces >> 16) % 4099);
     }
     check(source.atend());
+    return records;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 3)
+        return 0;
+    // The first two bytes choose the pieces the bytes arrive in: from 1 byte to a whole buffer.
+    const std::uint32_t pieces = data[0] | (data[1] << 8);
+    // The third chooses whether the rest is read as it is, or as the text of a UTF-16 twin.
+    const std::uint8_t form = data[2];
+    const std::string bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
+    if (form % 2 == 0) {
+        readall(bytes, pieces);
+        return 0;
+    }
+    const std::string utf8 = orlinde::decodetext(bytes, std::numeric_limits<std::size_t>::max());
+    const orlinde::ByteOrder order =
+        form % 4 == 1 ? orlinde::ByteOrder::little : orlinde::ByteOrder::big;
+    const std::string mark = order == orlinde::ByteOrder::little ? "\xFF\xFE" : "\xFE\xFF";
+    check(readall(mark + orlinde::toutf16(utf8, order), pieces) == readall(utf8, pieces));
     return 0;
 }

@@ -1,19 +1,15 @@
 #!/usr/bin/env bash
 # Checks what goes out with the program: the Windows version resource, the icon files derived
-# from their one source, the installed files and the Debian package.
+# from their one source and the installed files. debian_package_test.sh checks the package.
 #   packaging_test.sh SOURCE_FOLDER BUILD_FOLDER
 set -euo pipefail
+. "$(dirname "$0")/../support/fail.sh"
 
 source=$1
 build=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 appid=org.orlinde.Orlinde
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 echo "the Windows resource compiles, with version 1.00 and the icon"
 x86_64-w64-mingw32-windres "$build/app/orlinde.rc" -O res -o "$work/orlinde.res"
@@ -35,24 +31,21 @@ read -r width height colours < <(identify -format '%w %h %k\n' "$source/app/icon
 [ "$width x $height" = "32 x 32" ] && [ "$colours" -le 16 ] ||
     fail "the .ico is $width x $height in $colours colours, not 32 x 32 in at most 16"
 
-echo "install puts the program, its desktop entry, icons and metainfo in place"
+echo "install puts the program and its manual page, desktop entry, icons, metainfo and copyright"
 cmake --install "$build" --prefix "$work/usr" >/dev/null
 for file in bin/orlinde share/applications/$appid.desktop share/metainfo/$appid.metainfo.xml \
-    share/icons/hicolor/32x32/apps/$appid.png share/icons/hicolor/128x128/apps/$appid.png; do
+    share/icons/hicolor/32x32/apps/$appid.png share/icons/hicolor/128x128/apps/$appid.png \
+    share/man/man1/orlinde.1.gz share/doc/orlinde/copyright share/doc/orlinde/changelog.gz; do
     [ -f "$work/usr/$file" ] || fail "not installed: $file"
 done
+manual=$(LC_ALL=C.UTF-8 man --warnings -l "$work/usr/share/man/man1/orlinde.1.gz" 2>&1 >/dev/null)
+[ -z "$manual" ] || fail "man warns about orlinde.1: $manual"
 desktop-file-validate "$work/usr/share/applications/$appid.desktop"
-appstreamcli validate --no-net "$work/usr/share/metainfo/$appid.metainfo.xml" >/dev/null
+metainfo=$work/usr/share/metainfo/$appid.metainfo.xml
+validation=$(appstreamcli validate --pedantic --no-net "$metainfo") ||
+    fail "appstreamcli rejects the metainfo: $validation"
+# The id's capital letters are the one finding allowed: the metainfo says why.
+! grep -E '^[EWIP]: ' <<<"$validation" | grep -v ': cid-contains-uppercase-letter ' ||
+    fail "appstreamcli --pedantic finds the above in the metainfo"
 # The verse file is in the folder the program starts in: the launcher leaves that to the desktop.
 ! grep -q '^Path=' "$work/usr/share/applications/$appid.desktop" || fail "the desktop entry sets Path"
-
-echo "cpack builds a Debian package of it, depending on Qt's run-time libraries"
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
-deb=$(ls "$work"/package/*.deb)
-[ "$(dpkg-deb -f "$deb" Version)" = 1.00 ] || fail "the package's version is $(dpkg-deb -f "$deb" Version)"
-dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt Widgets"
-listing=$(dpkg-deb -c "$deb")
-for file in usr/bin/orlinde usr/share/applications/$appid.desktop \
-    usr/share/metainfo/$appid.metainfo.xml usr/share/icons/hicolor/32x32/apps/$appid.png; do
-    grep -q "\./$file\$" <<<"$listing" || fail "the package lacks $file"
-done

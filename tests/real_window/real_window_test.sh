@@ -23,11 +23,15 @@ fail() {
 }
 
 
-# A stand-in for the desktop's opener, so "Edit Verses" can be seen to name the verse file.
+# A stand-in for the desktop's opener, so "Edit Verses" can be seen to name the verse file. A
+# moment later it saves as most editors do: a new file renamed over the old one.
 mkdir -p "$work/bin" "$work/run"
 cat >"$work/bin/xdg-open" <<SCRIPT
 #!/bin/sh
 printf '%s\n' "\$@" > "$work/opened"
+( sleep 1
+  printf '"Edited 1"\r\n"Edited 2"\r\n' > "$work/run/.prayerv.txt.saved"
+  mv "$work/run/.prayerv.txt.saved" "$work/run/prayerv.txt" ) &
 SCRIPT
 chmod +x "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH"
@@ -70,6 +74,15 @@ echo "Alt+F, E opens the verse file with the desktop's opener"
 press "$main" alt+f e
 waitfor test -s "$work/opened" || fail "Edit Verses started no editor"
 [ "$(cat "$work/opened")" = "file://$work/run/prayerv.txt" ] || fail "the editor was given $(cat "$work/opened")"
+
+echo "once the editor has saved, a click shows the first verse of the file as it now stands"
+waitfor grep -q Edited prayerv.txt || fail "the editor stand-in did not save"
+copied() {
+    press "$main" ctrl+c
+    [ "$(xclip -o -selection clipboard)" = "$1" ]
+}
+xdotool mousemove --window "$main" 300 150 click 1
+waitfor copied "Edited 1" || fail "after the edit the window shows $(xclip -o -selection clipboard)"
 
 echo "Alt+F, A switches to the Add Verse window"
 press "$main" alt+f a

@@ -74,34 +74,18 @@ INSTANTIATE_TEST_SUITE_P(OneHundredMegabytes, HugeLines, testing::Values("", "\"
                              return std::string(*info.param ? "quote_never_closes" : "no_quotes");
                          });
 
-TEST_F(HostileFiles, FileEmptiedWhileReadingRunsOutIntoNotFound)
+TEST_F(HostileFiles, FileEmptiedWhileReadingIsNotFoundAtOnce)
 {
     writebytes(file, "\"a\"\r\n\"b\"\r\n\"c\"\r\n");
     ASSERT_FALSE(verses.open());
     EXPECT_EQ(verses.nextverse(), "a");
     fs::resize_file(file, 0);
-    // What was read ahead may still come; by the next start-again the file is seen as empty.
-    EXPECT_EQ(verses.nextverse(), "b");
-    EXPECT_EQ(verses.nextverse(), "c");
     EXPECT_EQ(verses.nextverse(), std::nullopt);
     EXPECT_EQ(verses.nextverse(), std::nullopt);
     EXPECT_EQ(fs::file_size(file), 0u);
 }
 
 #ifndef _WIN32
-// Windows refuses to rename over a file another program holds open.
-TEST_F(HostileFiles, FileReplacedWhileReadingIsReadFromTheNextStartAgain)
-{
-    writebytes(file, "\"old 1\"\r\n\"old 2\"\r\n");
-    ASSERT_FALSE(verses.open());
-    EXPECT_EQ(verses.nextverse(), "old 1");
-    writebytes(folder / "replacement", "\"new 1\"\r\n\"new 2\"\r\n");
-    fs::rename(folder / "replacement", file);
-    EXPECT_EQ(verses.nextverse(), "old 2");
-    EXPECT_EQ(verses.nextverse(), "new 1");
-    EXPECT_EQ(verses.nextverse(), "new 2");
-}
-
 // What stands at the verse file's name in each case, made by the test.
 struct NotAFile
 {

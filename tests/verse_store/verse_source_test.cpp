@@ -127,24 +127,101 @@ TEST_F(VerseSourceTest, AppendAddsAtTheEndInOrder)
     EXPECT_EQ(readbytes(file), readbytes(fixture("default_prayerv.txt")) + "\"first\"\r\n\"\"\r\n");
 }
 
-class RoundTrip : public VerseSourceTest, public testing::WithParamInterface<std::string>
+// A text, and what reading its record back gives.
+struct Stored
+{
+    std::string text;
+    std::string readback;
+};
+
+class RoundTrip : public VerseSourceTest, public testing::WithParamInterface<Stored>
 {
 };
 
 TEST_P(RoundTrip, WhatIsAppendedReadsBackTheSame)
 {
     verses.append("before");
-    verses.append(GetParam());
+    verses.append(GetParam().text);
     verses.append("after");
     ASSERT_FALSE(verses.open());
-    EXPECT_EQ(requests(3), (std::vector<std::string>{"before", GetParam(), "after"}));
+    EXPECT_EQ(requests(3), (std::vector<std::string>{"before", GetParam().readback, "after"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, RoundTrip,
-                         testing::Values("", "Isaiah 65:24  before they call, I will answer; and",
-                                         "don't   stop", "   leading and trailing   ",
-                                         "line one\nline two", "line one\r\nline two\r\n", "\n",
-                                         "Jes\xC3\xBAs \xE2\x80\x94 \xF0\x9F\x99\x8F"));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RoundTrip,
+    testing::Values(Stored{"", ""},
+                    Stored{"Isaiah 65:24  before they call, I will answer; and",
+                           "Isaiah 65:24  before they call, I will answer; and"},
+                    Stored{"don't   stop", "don't   stop"},
+                    Stored{"   leading and trailing   ", "   leading and trailing   "},
+                    Stored{"line one\nline two", "line one\r\nline two"},
+                    Stored{"line one\r\nline two\r\n", "line one\r\nline two\r\n"},
+                    Stored{"\n", "\r\n"},
+                    Stored{"Jes\xC3\xBAs \xE2\x80\x94 \xF0\x9F\x99\x8F",
+                           "Jes\xC3\xBAs \xE2\x80\x94 \xF0\x9F\x99\x8F"}));
+
+// A typed text, and the bytes of its record: every line break is stored as CR LF.
+struct LineBreaks
+{
+    const char* name;
+    std::string text;
+    std::string record;
+};
+
+class TypedLineBreaks : public VerseSourceTest, public testing::WithParamInterface<LineBreaks>
+{
+};
+
+TEST_P(TypedLineBreaks, AreStoredAsTheFilesOwnLineEnd)
+{
+    verses.append(GetParam().text);
+    EXPECT_EQ(readbytes(file), GetParam().record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TypedLineBreaks,
+                         testing::Values(LineBreaks{"lf", "one\ntwo", "\"one\r\ntwo\"\r\n"},
+                                         LineBreaks{"cr", "one\rtwo", "\"one\r\ntwo\"\r\n"},
+                                         LineBreaks{"crlf", "one\r\ntwo", "\"one\r\ntwo\"\r\n"},
+                                         LineBreaks{"mixed_and_doubled", "a\n\nb\r\rc\r\n\nd\n\r",
+                                                    "\"a\r\n\r\nb\r\n\r\nc\r\n\r\nd\r\n\r\n\"\r\n"},
+                                         LineBreaks{"only_breaks", "\r\n\n\r",
+                                                    "\"\r\n\r\n\r\n\"\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the file ends with before an Add, and the bytes that follow it.
+struct FileEnd
+{
+    const char* name;
+    std::string before;
+    std::string added;
+};
+
+class AppendAfter : public VerseSourceTest, public testing::WithParamInterface<FileEnd>
+{
+};
+
+TEST_P(AppendAfter, StartsTheRecordOnALineOfItsOwnAndKeepsEveryByte)
+{
+    writebytes(file, GetParam().before);
+    verses.append("new verse");
+    EXPECT_EQ(readbytes(file), GetParam().before + GetParam().added);
+    ASSERT_FALSE(verses.open());
+    std::vector<std::string> records;
+    while (!verses.atend())
+        records.push_back(verses.readnext());
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back(), "new verse");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, AppendAfter,
+    testing::Values(FileEnd{"no_line_end", "\"Alpha\"\r\n\"Beta\"", "\r\n\"new verse\"\r\n"},
+                    FileEnd{"unquoted_no_line_end", "Beta", "\r\n\"new verse\"\r\n"},
+                    FileEnd{"cr", "\"Beta\"\r", "\"new verse\"\r\n"},
+                    FileEnd{"lf", "\"Beta\"\n", "\"new verse\"\r\n"},
+                    FileEnd{"crlf", "\"Beta\"\r\n", "\"new verse\"\r\n"},
+                    FileEnd{"empty", "", "\"new verse\"\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VerseSourceTest, OpenSaysWhyItFailed)
 {

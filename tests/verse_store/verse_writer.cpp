@@ -1,0 +1,52 @@
+// Writes the verse file the way Orlinde does, from a process of its own, for the tests of what
+// happens when several programs write at once or a write is watched from outside.
+//   verse_writer append FILE TEXT
+//   verse_writer appendmany FILE COUNT SIZE TAG   COUNT records of SIZE bytes: TAG:index:xxx...
+//   verse_writer build FILE
+// Exits with 1 and the failure on standard error when a write fails.
+
+#include "numbered_verse.h"
+#include "verse_source.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+
+namespace {
+
+int usage()
+{
+    std::fputs(
+        "usage: verse_writer append FILE TEXT | appendmany FILE COUNT SIZE TAG | build FILE\n",
+        stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 3)
+        return usage();
+    const std::string_view command = argv[1];
+    orlinde::VerseSource verses{std::filesystem::path(argv[2])};
+    try {
+        if (command == "append" && argc == 4) {
+            verses.append(argv[3]);
+        } else if (command == "appendmany" && argc == 6) {
+            const int count = std::atoi(argv[3]);
+            const auto size = static_cast<std::size_t>(std::atol(argv[4]));
+            for (int i = 0; i < count; ++i)
+                verses.append(numberedverse(argv[5], i, size));
+        } else if (command == "build" && argc == 3) {
+            verses.builddefaults();
+        } else {
+            return usage();
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Watches Orlinde's writes from outside, with strace, and with a preloaded shim that makes a write
+# fail half-way while a second program adds a verse.
+#   write_order_test.sh VERSE_WRITER SHIM
+set -euo pipefail
+. "$(dirname "$0")/../support/waitfor.sh"
+
+writer=$1
+shim=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A preloaded library cannot come before the sanitizer's runtime; it needs to come first only
+# when it replaces allocation, which the shim does not.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Succeeds when the trace has calls matching the extended regular expressions given, in that order.
+inorder() {
+    local previous=0 pattern next
+    for pattern in "$@"; do
+        next=$(grep -nE "$pattern" "$work/trace" | cut -d: -f1 |
+            awk -v after="$previous" '$1 > after { print; exit }')
+        [ -n "$next" ] || { echo "no call matches, or not in order: $pattern" >&2; return 1; }
+        previous=$next
+    done
+}
+# LeakSanitizer cannot work under a tracer.
+traced() { ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -qq -e trace=openat,write,fsync,fdatasync,rename,renameat,renameat2,flock,close -o "$work/trace" "$@"; }
+
+echo "the default file: written beside, flushed, closed, renamed into place, then the folder flushed"
+mkdir "$work/build"
+traced "$writer" build "$work/build/prayerv.txt"
+new=$(grep -E 'openat\(.*prayerv\.txt\.new".*= [0-9]+$' "$work/trace" | head -n 1 | sed 's/.*= //')
+[ -n "$new" ] || fail "the file was not built beside the verse file: $(cat "$work/trace")"
+folder=$(grep -E "openat\(.*\"$work/build\".*O_DIRECTORY.*= [0-9]+\$" "$work/trace" | head -n 1 | sed 's/.*= //')
+[ -n "$folder" ] || fail "the folder was never opened to be flushed: $(cat "$work/trace")"
+inorder "write\($new, \"\\\\\"1 Thessalonians" "fsync\($new\)" "close\($new\)" \
+    "rename.*prayerv\.txt\.new\".*prayerv\.txt\"" "fsync\($folder\)" ||
+    fail "the default file's steps are out of order: $(cat "$work/trace")"
+
+echo "an append: locked, one write of the whole record, flushed before it is reported"
+traced "$writer" append "$work/build/prayerv.txt" "added verse"
+fd=$(grep -E 'openat\(.*prayerv\.txt".*O_APPEND.*= [0-9]+$' "$work/trace" | head -n 1 | sed 's/.*= //')
+[ -n "$fd" ] || fail "the file was not opened for appending: $(cat "$work/trace")"
+inorder "flock\($fd, LOCK_EX\)" "write\($fd, \"\\\\\"added verse\\\\\"\\\\r\\\\n\", 15\)" "fsync\($fd\)" "close\($fd\)" ||
+    fail "the append's steps are out of order: $(cat "$work/trace")"
+
+echo "a write that fails half-way is cut back, and only its own bytes: a verse added meanwhile stays"
+mkdir "$work/cut"
+printf '"kept"\r\n' >"$work/cut/prayerv.txt"
+status=0
+LD_PRELOAD=$shim ORLINDE_SHIM_MARK=failing ORLINDE_SHIM_WRITER=$writer \
+    ORLINDE_SHIM_FILE=$work/cut/prayerv.txt ORLINDE_SHIM_TEXT=meanwhile \
+    "$writer" append "$work/cut/prayerv.txt" "failing verse" 2>"$work/error" || status=$?
+[ "$status" = 1 ] || fail "the failed append ended with status $status: $(cat "$work/error")"
+grep -q "No space left on device" "$work/error" || fail "the failure does not say why: $(cat "$work/error")"
+printf '"kept"\r\n"meanwhile"\r\n' >"$work/expected"
+waitfor cmp -s "$work/cut/prayerv.txt" "$work/expected" ||
+    fail "the file is not the old one with the other verse: $(od -c "$work/cut/prayerv.txt")"

@@ -84,6 +84,7 @@ void Form2::addverse()
 // The next verse can be typed at once: the focus is in the box, after any text kept there.
 void Form2::readyfortyping()
 {
+    lastfocus_ = Text1;
     SetFocus(Text1);
     const int end = GetWindowTextLengthW(Text1);
     SendMessageW(Text1, EM_SETSEL, static_cast<WPARAM>(end), end);

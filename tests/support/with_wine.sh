@@ -3,9 +3,9 @@
 # and only those. Exits with the command's status. Run it through with_xvfb.sh.
 #   with_wine.sh PREFIX COMMAND [ARGUMENT...]
 #
-# A prefix made here shows its windows on a desktop of wine's own, one X window: wine draws the
-# windows' frames itself, as Windows does, and no X window manager is needed to show, hide or
-# focus them.
+# A prefix made here shows its windows on a desktop of wine's own, one X window as large as the
+# screen: wine draws the windows' frames itself, as Windows does, and no X window manager is
+# needed to show, hide or focus them.
 set -uo pipefail
 
 export WINEPREFIX=$1
@@ -14,13 +14,13 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES=mscoree,mshtml=
 shift
 
-if [ ! -e "$WINEPREFIX/desktop-ready" ]; then
+if [ ! -e "$WINEPREFIX/desktop-2560x1600" ]; then
     wineboot -i >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 2560x1600 /f >/dev/null 2>&1
     wineserver -k 2>/dev/null
     wineserver -w
-    touch "$WINEPREFIX/desktop-ready"
+    touch "$WINEPREFIX/desktop-2560x1600"
 fi
 
 status=0

@@ -14,8 +14,8 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display and writes its number to fd 3. No reset when the last client leaves:
-# a program started during a reset could not connect.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+# a program started during a reset could not connect. The screen is one a desktop at 200 % has.
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 waitfor test -s "$work/display" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 

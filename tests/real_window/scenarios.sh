@@ -1,0 +1,201 @@
+# The scenarios every front-end runs in a real window, written in the words of a driver, which
+# knows how to drive and read one front-end. Sourced by real_window_test.sh after the driver.
+# Each scenario runs in a fresh, empty folder of its own, the current one.
+#
+# A driver provides:
+#   start                  starts the program here, in the background
+#   message_shown TEXT     waits until the program shows a message box saying TEXT (its start)
+#   dismiss_message        presses Enter on the message box
+#   main_not_shown         checks that the main window is not shown
+#   main_shown             waits until the main window is the one window shown
+#   verse_shown TEXT       waits until the main window shows the verse TEXT
+#   click_verse            clicks the verse in the main window
+#   main_keys KEY...       presses keys (xdotool's names) on the main window
+#   add_shown              waits until the Add Verse window is the one window shown
+#   add_keys KEY...        presses keys on the Add Verse window
+#   type_text TEXT         types into the window that has the focus
+#   editor_started FILE    waits until the system's editor has been started on FILE
+#   ended STATUS           waits until the program has ended, with STATUS
+#   stop                   ends the program and what it started, if they still run
+# and sets `unreadable_kinds`: the kinds of file at the verse file's name the system can make.
+
+scenarios=(first_start click_cycle add_verse kept_text edit_verses edit_without_file
+    hand_edited unreadable_file add_onto_a_folder)
+
+# The text of the default file's verse NUMBER (1 to 5).
+default_verse() {
+    sed -n "${1}p" "$data/default_prayerv.txt" | tr -d '\r' | sed 's/^"//; s/"$//'
+}
+
+# Waits until the verse file ends with the record holding TEXT.
+file_ends_with() {
+    printf '"%s"\r\n' "$1" >"$work/record"
+    waitfor eval 'tail -c "$(stat -c %s "$work/record")" prayerv.txt | cmp -s - "$work/record"' ||
+        fail "the verse file does not end with \"$1\": $(tail -c 60 prayerv.txt | od -c)"
+}
+
+quit() {
+    main_keys alt+q
+    ended 0
+}
+
+scenario_first_start() {
+    echo "first start: the message comes before the main window and before the file"
+    start
+    message_shown "prayer verses not found!  Building..."
+    main_not_shown
+    [ ! -e prayerv.txt ] || fail "the verse file was built before the message was dismissed"
+    dismiss_message
+    main_shown
+    verse_shown "$(default_verse 1)"
+    cmp prayerv.txt "$data/default_prayerv.txt" || fail "the default verse file differs"
+    quit
+}
+
+scenario_click_cycle() {
+    echo "a click, Space, Right and N each show the next verse, round to the first"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    verse_shown "$(default_verse 1)"
+    click_verse
+    verse_shown "$(default_verse 2)"
+    click_verse
+    verse_shown "$(default_verse 3)"
+    main_keys space
+    verse_shown "$(default_verse 4)"
+    main_keys Right
+    verse_shown "$(default_verse 5)"
+    main_keys n
+    verse_shown "$(default_verse 1)"
+    quit
+}
+
+scenario_add_verse() {
+    echo "Add: a typed double quote becomes an apostrophe; Tab goes to Add, then to Done"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    click_verse
+    main_keys alt+f a
+    add_shown
+    type_text 'say "amen" now'
+    add_keys Tab space
+    file_ends_with "say 'amen' now"
+    echo "after Add the box is ready for the next verse; Enter on the focused Add adds it"
+    type_text 'and again'
+    add_keys Tab Return
+    file_ends_with "and again"
+    echo "Tab twice from the box reaches Done, which goes back; the cycle starts again"
+    add_keys Tab Tab space
+    main_shown
+    verse_shown "$(default_verse 1)"
+    quit
+}
+
+scenario_kept_text() {
+    echo "text typed but not added is kept across Done, and typing goes on after it"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text 'kept'
+    add_keys Tab Tab space
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text ' too'
+    add_keys Tab space
+    file_ends_with "kept too"
+    add_keys Tab Tab space
+    main_shown
+    quit
+}
+
+scenario_edit_verses() {
+    echo "Edit Verses starts the editor on the verse file; once it has saved, a click shows its first verse"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    click_verse
+    main_keys alt+f e
+    editor_started prayerv.txt
+    # The editor saves as most editors do: a new file renamed over the old one.
+    printf '"Edited 1"\r\n"Edited 2"\r\n' >.prayerv.txt.saved
+    mv .prayerv.txt.saved prayerv.txt
+    verse_shown "$(default_verse 2)"
+    click_verse
+    verse_shown "Edited 1"
+    quit
+}
+
+scenario_edit_without_file() {
+    echo "Edit Verses with no verse file: the program goes on, and reads the file once it is there"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    rm prayerv.txt
+    main_keys alt+f e
+    editor_started prayerv.txt
+    click_verse
+    message_shown "prayer verses not found!"
+    dismiss_message
+    main_shown
+    verse_shown "$(default_verse 1)"
+    printf '"Saved at last"\r\n' >prayerv.txt
+    click_verse
+    verse_shown "Saved at last"
+    quit
+}
+
+scenario_hand_edited() {
+    echo "a hand-edited file (BOM, CR LF, LF and CR line ends, Windows-1252) reads record by record"
+    cp "$data/hand_edited.txt" prayerv.txt
+    start
+    main_shown
+    local verse
+    for verse in "First, with a BOM" "A line without quotes" 'He said "pray" today' \
+        $'Two\nlines' "abc" "café “quoted”" "Last, no line end" "First, with a BOM"; do
+        verse_shown "$verse"
+        click_verse
+    done
+    cmp prayerv.txt "$data/hand_edited.txt" || fail "the hand-edited file was changed"
+    quit
+}
+
+scenario_unreadable_file() {
+    local kind
+    for kind in "${unreadable_kinds[@]}"; do
+        echo "a $kind named prayerv.txt: one message, then the program ends with status 1"
+        mkdir "$kind"
+        cd "$kind"
+        if [ "$kind" = folder ]; then mkdir prayerv.txt; else mkfifo prayerv.txt; fi
+        start
+        message_shown 'Could not open "prayerv.txt"'
+        dismiss_message
+        ended 1
+        if [ "$kind" = folder ]; then [ -d prayerv.txt ]; else [ -p prayerv.txt ]; fi ||
+            fail "$kind: prayerv.txt was changed"
+        cd ..
+    done
+}
+
+scenario_add_onto_a_folder() {
+    echo "Add when a folder has taken the verse file's name: the verse was not added, then the program ends"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text 'lost?'
+    rm prayerv.txt
+    mkdir prayerv.txt
+    add_keys Tab space
+    message_shown "The verse was not added."
+    dismiss_message
+    message_shown 'Could not open "prayerv.txt"'
+    dismiss_message
+    ended 1
+    [ -d prayerv.txt ] || fail "prayerv.txt was changed"
+}

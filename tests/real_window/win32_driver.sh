@@ -1,0 +1,238 @@
+# The real-window driver of the Windows program (see scenarios.sh): the program under wine, on a
+# desktop of wine's own (see with_wine.sh), the keyboard and mouse through xdotool, and what is
+# shown read by window_probe. Sourced by real_window_test.sh.
+#   win32_driver.sh PROBE
+
+probe=$1
+unreadable_kinds=(folder)
+driver_scenarios=(close_controls failed_add_keeps_the_text scaling)
+# The scaling the prefix runs at, in dots per inch.
+dpi=96
+notepad='C:\\\\windows\\\\system32\\\\notepad.exe'
+
+probe() { wine "$probe" "$@"; }
+
+# Waits until what is shown meets every condition (see window_probe.cpp), or fails.
+shows() {
+    probe wait 20 "$@" >"$work/shown" 2>"$work/probe.log" ||
+        fail "not shown: $(cat "$work/probe.log")"
+}
+
+# TEXT as the probe quotes it.
+probed() {
+    local text=${1//\\/\\\\}
+    text=${text//\"/\\\"}
+    text=${text//$'\r'/\\r}
+    printf '%s' "${text//$'\n'/\\n}"
+}
+
+# FIELD of the shown window of CLASS, in what was last shown.
+windowfield() {
+    sed -n "s/^window orlinde.exe $1 visible=1 .* $2=\([^ ]*\) .*/\1/p" "$work/shown" | head -n 1
+}
+
+# Brings the shown window of CLASS to the front, as a task bar would, and gives it the keyboard.
+focuswindow() {
+    probe show >"$work/shown"
+    local xwindow
+    xwindow=$(windowfield "$1" xwindow)
+    [ -n "$xwindow" ] || fail "no $1 window is shown: $(cat "$work/shown")"
+    grep -q "^window orlinde.exe $1 visible=1 foreground=1" "$work/shown" || probe activate orlinde.exe "$1" ||
+        fail "the $1 window could not be brought to the front"
+    xdotool windowfocus --sync "$xwindow"
+    shows "window orlinde.exe $1 visible=1 foreground=1"
+}
+
+# The client area's size at the prefix's scaling, from the layout's twips.
+pixels() { echo $((($1 * dpi + 720) / 1440)); }
+
+start() {
+    wine "$program" >>"$work/program.log" 2>&1 &
+    app=$!
+}
+
+lastmessage=''
+message_shown() {
+    lastmessage=$(probed "$1")
+    shows '1*window orlinde.exe #32770 visible=1 foreground=1 caption="Orlinde"' \
+        "control orlinde.exe #32770 65535 Static focus=0 sel=0,0 text=\"$lastmessage"
+}
+
+dismiss_message() {
+    focuswindow '#32770'
+    xdotool key Return
+    shows "!text=\"$lastmessage"
+}
+
+main_not_shown() {
+    probe show >"$work/shown"
+    ! grep -q '^window orlinde.exe Orlinde.Form1 visible=1' "$work/shown" ||
+        fail "the main window is shown: $(cat "$work/shown")"
+}
+
+main_shown() {
+    shows "window orlinde.exe Orlinde.Form1 visible=1 foreground=1 caption=\"Orlinde\"" \
+        "client=$(pixels 10065)x$(pixels 3255) dpi=$dpi" \
+        '!window orlinde.exe Orlinde.Form2 visible=1' '!window orlinde.exe #32770 visible=1'
+    haslargeicon Orlinde.Form1
+}
+
+# The shown window of CLASS has the program's icon, 32 x 32 pixels at 100 %, scaled with the rest.
+haslargeicon() {
+    local icon=$((32 * dpi / 96)) xwindow
+    xwindow=$(windowfield "$1" xwindow)
+    waitfor eval 'xprop -id "$xwindow" _NET_WM_ICON | grep -q "Icon ($icon x $icon)"' ||
+        fail "the $1 window has no $icon x $icon icon: $(xprop -id "$xwindow" _NET_WM_ICON)"
+}
+
+# The label holds the verse's line breaks as the system's controls take them, CR LF.
+verse_shown() {
+    shows "control orlinde.exe Orlinde.Form1 102 Static focus=0 sel=0,0 text=\"$(probed "${1//$'\n'/$'\r\n'}")\""
+}
+
+click_verse() {
+    focuswindow Orlinde.Form1
+    local x y
+    read -r x y < <(sed -n 's/^control orlinde.exe Orlinde.Form1 102 .* x=\(-*[0-9]*\) y=\(-*[0-9]*\) .*/\1 \2/p' \
+        "$work/shown")
+    xdotool mousemove "$((x + $(pixels 4200)))" "$((y + $(pixels 600)))" click 1
+}
+
+main_keys() {
+    focuswindow Orlinde.Form1
+    xdotool key --delay 100 "$@"
+}
+
+# The Add Verse window is the one shown, with the keyboard in the box, after all its text.
+add_shown() {
+    shows "window orlinde.exe Orlinde.Form2 visible=1 foreground=1 caption=\"Add Verse\"" \
+        "client=$(pixels 9045)x$(pixels 1980) dpi=$dpi" \
+        'control orlinde.exe Orlinde.Form2 202 Edit focus=1' '!window orlinde.exe Orlinde.Form1 visible=1'
+    local start end text
+    read -r start end text < <(sed -n \
+        's/^control orlinde.exe Orlinde.Form2 202 Edit focus=1 sel=\([0-9]*\),\([0-9]*\) text="\(.*\)" x=.*/\1 \2 \3/p' \
+        "$work/shown")
+    [ "$start" = "${#text}" ] && [ "$end" = "${#text}" ] ||
+        fail "the caret is not after the box's text: $(grep ' 202 ' "$work/shown")"
+    haslargeicon Orlinde.Form2
+    focuswindow Orlinde.Form2
+}
+
+add_keys() {
+    focuswindow Orlinde.Form2
+    xdotool key --delay 100 "$@"
+}
+
+type_text() {
+    xdotool type --delay 50 "$1"
+}
+
+# The system's Notepad, by its full path, shows FILE or says that there is no such file yet.
+notepadshows() {
+    probe show >"$work/shown"
+    grep -q "^window notepad.exe Notepad visible=1 .* caption=\"$1 - Notepad\" .* path=\"$notepad\"" \
+        "$work/shown" ||
+        grep -q "^control notepad.exe #32770 65535 Static .* text=\"File '$1' does not exist" \
+            "$work/shown"
+}
+
+editor_started() {
+    waitfor notepadshows "$1" || fail "Notepad did not start on $1: $(cat "$work/shown")"
+}
+
+ended() {
+    waitfor eval '! kill -0 "$app"' || fail "the program still runs"
+    local status=0
+    wait "$app" || status=$?
+    app=''
+    [ "$status" = "$1" ] || fail "the program ended with status $status, not $1: $(cat "$work/program.log")"
+}
+
+stop() {
+    if [ -n "$app" ]; then
+        kill "$app" 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+        app=''
+    fi
+    probe close notepad.exe
+}
+
+# Clicks the close control on the frame of the shown window of CLASS.
+close_window() {
+    probe show >"$work/shown"
+    local x y width
+    x=$(windowfield "$1" x)
+    y=$(windowfield "$1" y)
+    width=$(windowfield "$1" width)
+    xdotool mousemove "$((x + width - $(pixels 210)))" "$((y + $(pixels 165)))" click 1
+}
+
+scenario_close_controls() {
+    echo "the close control of the Add Verse window goes back; that of the main window ends the program"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f a
+    add_shown
+    close_window Orlinde.Form2
+    main_shown
+    close_window Orlinde.Form1
+    ended 0
+}
+
+scenario_failed_add_keeps_the_text() {
+    echo "an Add that cannot write says why, keeps the text, and leaves the box ready"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text 'not now'
+    probe hold prayerv.txt "$work/release" >"$work/held" &
+    local holder=$!
+    waitfor grep -q held "$work/held" || fail "the file could not be held"
+    add_keys Tab space
+    message_shown $'The verse was not added.\nCould not append to "prayerv.txt": '
+    dismiss_message
+    add_shown
+    grep -q 'control orlinde.exe Orlinde.Form2 202 Edit focus=1 sel=7,7 text="not now"' "$work/shown" ||
+        fail "the text was not kept: $(grep ' 202 ' "$work/shown")"
+    cmp prayerv.txt "$data/default_prayerv.txt" || fail "the verse file was changed"
+    touch "$work/release"
+    wait "$holder"
+    type_text ', but later'
+    add_keys Tab space
+    file_ends_with "not now, but later"
+    add_keys Tab Tab space
+    main_shown
+    quit
+}
+
+scenario_scaling() {
+    local scale
+    for scale in 144 192; do
+        echo "at $scale dots per inch the windows are laid out for it: sizes scale, nothing is cut"
+        setdpi "$scale"
+        cp "$data/default_prayerv.txt" prayerv.txt
+        start
+        main_shown
+        main_keys alt+f a
+        add_shown
+        add_keys Tab Tab space
+        main_shown
+        quit
+    done
+    setdpi 96
+}
+
+# Sets the prefix's scaling; wine reads it when its server starts.
+setdpi() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    wineserver -k 2>/dev/null
+    wineserver -w
+    dpi=$1
+}
+
+driver_cleanup() {
+    [ "$dpi" = 96 ] || setdpi 96
+}

@@ -1,0 +1,303 @@
+// Reads what the Windows program shows, from outside, as a screen reader would: the windows on
+// the desktop and their controls. Run it under the same wine prefix as the program.
+//
+//   window_probe show
+//       Prints every visible top-level window, and the program's own even when hidden, each
+//       followed by its controls, one line each:
+//         window PROGRAM CLASS visible=0|1 foreground=0|1 caption="..." x=X y=Y width=W height=H
+//                client=WxH dpi=DPI xwindow=ID path="PATH"
+//         control PROGRAM CLASS ID KIND focus=0|1 sel=START,END text="..." x=X y=Y width=W height=H
+//       PROGRAM is the file name of the program the window belongs to, PATH its whole path.
+//       Texts are quoted with \\, \" , \r and \n escaped; positions are on the screen. ID is the
+//       X window wine shows the window in, for xdotool.
+//   window_probe wait SECONDS CONDITION...
+//       Waits until every condition holds, printing what is shown then; fails with what was last
+//       shown when they do not within SECONDS. A condition is TEXT (some line holds it), !TEXT
+//       (no line does) or N*TEXT (exactly N lines do).
+//   window_probe hold FILE RELEASE
+//       Opens FILE as another program might, letting others read it but not write to it, says
+//       "held" and keeps it so until the file RELEASE exists.
+//   window_probe close PROGRAM
+//       Asks every window of the program whose file is named PROGRAM to close, its dialogs first,
+//       until none is left.
+//   window_probe activate PROGRAM CLASS
+//       Brings the program's shown window of that class to the front, as a task bar would.
+
+#include "win32/unicode.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using win32::narrow;
+
+std::string quoted(std::wstring_view text)
+{
+    std::string out = "\"";
+    for (const char c : narrow(text)) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::wstring classname(HWND window)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+// The text of a window of another process: asked for, since the system keeps only captions.
+std::wstring text(HWND window)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length))
+        return L"<no answer>";
+    std::wstring buffer(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                        SMTO_ABORTIFHUNG, 1000, &copied);
+    buffer.resize(copied);
+    return buffer;
+}
+
+// The whole path of the program the window belongs to.
+std::wstring programpath(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    const HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (!handle)
+        return {};
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (!QueryFullProcessImageNameW(handle, 0, path, &size))
+        size = 0;
+    CloseHandle(handle);
+    return std::wstring(path, size);
+}
+
+std::wstring programname(HWND window)
+{
+    const std::wstring path = programpath(window);
+    return path.substr(path.find_last_of(L'\\') + 1);
+}
+
+void describecontrols(HWND window, const std::string& owner, HWND focus, std::string& out)
+{
+    for (HWND control = GetWindow(window, GW_CHILD); control;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+        const std::wstring kind = classname(control);
+        DWORD_PTR selection = 0;
+        if (_wcsicmp(kind.c_str(), L"Edit") == 0)
+            SendMessageTimeoutW(control, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 1000, &selection);
+        RECT place;
+        GetWindowRect(control, &place);
+        out += "control " + owner + ' ' + std::to_string(GetDlgCtrlID(control)) + ' ' +
+               narrow(kind) + " focus=" + (control == focus ? "1" : "0") +
+               " sel=" + std::to_string(LOWORD(selection)) + ',' +
+               std::to_string(HIWORD(selection)) + " text=" + quoted(text(control)) +
+               " x=" + std::to_string(place.left) + " y=" + std::to_string(place.top) +
+               " width=" + std::to_string(place.right - place.left) +
+               " height=" + std::to_string(place.bottom - place.top) + '\n';
+    }
+}
+
+std::vector<HWND> toplevelwindows();
+
+std::string snapshot()
+{
+    const std::vector<HWND> windows = toplevelwindows();
+
+    const HWND foreground = GetForegroundWindow();
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    GetGUIThreadInfo(GetWindowThreadProcessId(foreground, nullptr), &thread);
+
+    std::string out;
+    for (const HWND window : windows) {
+        const std::string kind = narrow(classname(window));
+        const bool visible = IsWindowVisible(window);
+        if (!visible && kind.rfind("Orlinde.", 0) != 0)
+            continue;
+        RECT place;
+        GetWindowRect(window, &place);
+        RECT client;
+        GetClientRect(window, &client);
+        const std::string owner = narrow(programname(window)) + ' ' + kind;
+        out += "window " + owner + " visible=" + (visible ? "1" : "0") +
+               " foreground=" + (window == foreground ? "1" : "0") +
+               " caption=" + quoted(text(window)) + " x=" + std::to_string(place.left) +
+               " y=" + std::to_string(place.top) +
+               " width=" + std::to_string(place.right - place.left) +
+               " height=" + std::to_string(place.bottom - place.top) +
+               " client=" + std::to_string(client.right) + 'x' + std::to_string(client.bottom) +
+               " dpi=" + std::to_string(GetDpiForWindow(window)) + " xwindow=" +
+               std::to_string(
+                   reinterpret_cast<std::uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"))) +
+               " path=" + quoted(programpath(window)) + '\n';
+        describecontrols(window, owner, thread.hwndFocus, out);
+    }
+    return out;
+}
+
+std::size_t linesholding(const std::string& lines, std::string_view text)
+{
+    std::size_t count = 0;
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        std::size_t end = lines.find('\n', start);
+        if (end == std::string::npos)
+            end = lines.size();
+        if (std::string_view(lines).substr(start, end - start).find(text) != std::string_view::npos)
+            ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
+bool holds(const std::string& lines, std::string_view condition)
+{
+    if (condition.starts_with('!'))
+        return linesholding(lines, condition.substr(1)) == 0;
+    if (const std::size_t star = condition.find('*');
+        star != std::string_view::npos && star > 0 &&
+        condition.substr(0, star).find_first_not_of("0123456789") == std::string_view::npos)
+        return linesholding(lines, condition.substr(star + 1)) ==
+               std::stoul(std::string(condition.substr(0, star)));
+    return linesholding(lines, condition) > 0;
+}
+
+void print(std::FILE* stream, const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+int wait(double seconds, const std::vector<std::string>& conditions)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::string shown;
+    for (;;) {
+        shown = snapshot();
+        bool all = true;
+        for (const std::string& condition : conditions)
+            all = all && holds(shown, condition);
+        if (all) {
+            print(stdout, shown);
+            return 0;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    print(stderr, "window_probe: not shown within the time:\n");
+    for (const std::string& condition : conditions)
+        if (!holds(shown, condition))
+            print(stderr, "  " + condition + '\n');
+    print(stderr, "shown:\n" + shown);
+    return 1;
+}
+
+int hold(const wchar_t* file, const wchar_t* release)
+{
+    const HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        print(stderr, "window_probe: cannot hold the file\n");
+        return 1;
+    }
+    print(stdout, "held\n");
+    while (GetFileAttributesW(release) == INVALID_FILE_ATTRIBUTES)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    CloseHandle(handle);
+    return 0;
+}
+
+std::vector<HWND> toplevelwindows()
+{
+    std::vector<HWND> windows;
+    EnumWindows(
+        [](HWND window, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+int close(std::wstring_view name)
+{
+    for (int round = 0; round < 100; ++round) {
+        bool left = false;
+        for (const HWND window : toplevelwindows()) {
+            if (!IsWindowVisible(window) || programname(window) != name)
+                continue;
+            left = true;
+            // A window with a dialog in front of it is disabled: the dialog goes first.
+            if (IsWindowEnabled(window))
+                PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+        if (!left)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 1;
+}
+
+int activate(std::wstring_view name, std::wstring_view kind)
+{
+    for (const HWND window : toplevelwindows())
+        if (IsWindowVisible(window) && programname(window) == name && classname(window) == kind)
+            return SetForegroundWindow(window) ? 0 : 1;
+    return 1;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t* argv[])
+{
+    const std::wstring_view command = argc > 1 ? argv[1] : L"";
+    if (command == L"show" && argc == 2) {
+        print(stdout, snapshot());
+        return 0;
+    }
+    if (command == L"wait" && argc >= 4) {
+        std::vector<std::string> conditions;
+        for (int i = 3; i < argc; ++i)
+            conditions.push_back(narrow(argv[i]));
+        return wait(std::stod(argv[2]), conditions);
+    }
+    if (command == L"hold" && argc == 4)
+        return hold(argv[2], argv[3]);
+    if (command == L"close" && argc == 3)
+        return close(argv[2]);
+    if (command == L"activate" && argc == 4)
+        return activate(argv[2], argv[3]);
+    print(stderr, "usage: window_probe show | wait SECONDS CONDITION... | hold FILE RELEASE | "
+                  "close PROGRAM | activate PROGRAM CLASS\n");
+    return 2;
+}

@@ -3,24 +3,32 @@
 # and only those. Exits with the command's status. Run it through with_xvfb.sh.
 #   with_wine.sh PREFIX COMMAND [ARGUMENT...]
 #
-# A prefix made here shows its windows on a desktop of wine's own, one X window as large as the
-# screen: wine draws the windows' frames itself, as Windows does, and no X window manager is
-# needed to show, hide or focus them.
+# A prefix made here keeps to itself: its user's folders (Documents and the like) are folders of
+# its own, not links to the home folder, and wine adds nothing to the desktop's menus. It shows
+# its windows on a desktop of wine's own, one X window as large as the screen: wine draws the
+# windows' frames itself, as Windows does, and no X window manager is needed to show, hide or
+# focus them.
 set -uo pipefail
 
 export WINEPREFIX=$1
 export WINEDEBUG=-all
-# No prompts to install Mono and Gecko.
-export WINEDLLOVERRIDES=mscoree,mshtml=
+# No prompts to install Mono and Gecko, no menu entries for Start menu shortcuts.
+export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 shift
 
-if [ ! -e "$WINEPREFIX/desktop-2560x1600" ]; then
+if [ ! -e "$WINEPREFIX/orlinde-test-prefix" ]; then
     wineboot -i >/dev/null 2>&1
+    for folder in "$WINEPREFIX"/drive_c/users/*/*; do
+        if [ -L "$folder" ]; then
+            rm "$folder"
+            mkdir "$folder"
+        fi
+    done
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 2560x1600 /f >/dev/null 2>&1
     wineserver -k 2>/dev/null
     wineserver -w
-    touch "$WINEPREFIX/desktop-2560x1600"
+    touch "$WINEPREFIX/orlinde-test-prefix"
 fi
 
 status=0

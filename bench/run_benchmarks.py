@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Runs Orlinde's benchmarks and prints one table of the figures and their targets.
 
-    run_benchmarks.py BUILD_FOLDER [--rounds N]
+    run_benchmarks.py BUILD_FOLDER [--rounds N] [--windows MINGW_BUILD_FOLDER]
 
 Start-up: the program's start-up path (orlinde_startup) with the default verse file and with a
 45 MB one, and a bare Qt window of the same make-up (floor_window), interleaved round by round,
 on the offscreen platform and on an Xvfb of its own. Each run is timed to its first shown window
 and out again; CPU time and peak RSS come from the system's accounting of the child.
 In-process: the Google Benchmark figures of verse_source_bench.
+Windows, with --windows: the Windows program's start-up path and its floor, a bare Win32 window of
+the same make-up, built with MinGW-w64, run the same way under wine on the same Xvfb (the process
+wine runs is the Windows program's own, so the system's accounting is the program's), and the
+size of the Windows program file.
 """
 
 import argparse
@@ -22,7 +26,9 @@ import tempfile
 import time
 from pathlib import Path
 
-DEFAULT_FILE = Path(__file__).resolve().parent.parent / "tests" / "data" / "default_prayerv.txt"
+SOURCE = Path(__file__).resolve().parent.parent
+DEFAULT_FILE = SOURCE / "tests" / "data" / "default_prayerv.txt"
+WITH_WINE = SOURCE / "tests" / "support" / "with_wine.sh"
 
 
 def run_once(command, folder, env):
@@ -38,12 +44,16 @@ def run_once(command, folder, env):
 
 
 def startup(build, folders, env, rounds):
-    programs = {
+    return interleaved({
         "default": ([str(build / "bench" / "orlinde_startup")], folders["default"]),
         "large": ([str(build / "bench" / "orlinde_startup")], folders["large"]),
         "utf16": ([str(build / "bench" / "orlinde_startup")], folders["utf16"]),
         "floor": ([str(build / "bench" / "floor_window")], folders["floor"]),
-    }
+    }, env, rounds)
+
+
+def interleaved(programs, env, rounds):
+    """Runs of each program: command and folder by name."""
     runs = {name: [] for name in programs}
     for name, (command, folder) in programs.items():  # warm the caches once
         run_once(command, folder, env)
@@ -85,6 +95,53 @@ def startup_rows(label, runs):
          f"{median_ratio(d, f, 2):.3f}", "≤ 1.05"),
     ]
     return rows
+
+
+def windows_startup(build, folders, display, rounds):
+    """The Windows program's start-up under wine, in a prefix of the build's own, with one wine
+    server for all the runs, as a running desktop has."""
+    prefix = build / "wineprefix-bench"
+    env = dict(os.environ, DISPLAY=display)
+    subprocess.run([str(WITH_WINE), str(prefix), "true"], env=env, check=True)
+    env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+    server = subprocess.Popen(["wineserver", "--foreground", "--persistent"], env=env)
+    try:
+        program = lambda name: ["wine", str(build / "bench" / "win32" / f"{name}.exe")]
+        return interleaved({
+            "default": (program("orlinde_startup"), folders["default"]),
+            "large": (program("orlinde_startup"), folders["large"]),
+            "floor": (program("floor_window"), folders["floor"]),
+            "runtime": (program("floor_window_runtime"), folders["floor"]),
+        }, env, rounds)
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env, check=False)
+        server.wait()
+
+
+def windows_rows(build, runs):
+    d, l, f, r = runs["default"], runs["large"], runs["floor"], runs["runtime"]
+    med = lambda rs, i: statistics.median(r[i] for r in rs)
+    label = "Windows, under wine on Xvfb"
+    size = (build / "app" / "win32" / "orlinde.exe").stat().st_size
+    return [
+        (f"{label}: wall time, default file / 45 MB file / floor",
+         f"{med(d, 0) * 1000:.0f} / {med(l, 0) * 1000:.0f} / {med(f, 0) * 1000:.0f} ms", ""),
+        (f"{label}: CPU time, default file / 45 MB file / floor",
+         f"{med(d, 1) * 1000:.0f} / {med(l, 1) * 1000:.0f} / {med(f, 1) * 1000:.0f} ms", ""),
+        (f"{label}: peak working set, default file / 45 MB file / floor",
+         f"{med(d, 2) / 1024:.1f} / {med(l, 2) / 1024:.1f} / {med(f, 2) / 1024:.1f} MiB", ""),
+        (f"{label}: start-up CPU time, default file ÷ floor",
+         f"{median_ratio(d, f, 1):.3f}", "≤ 1.05"),
+        (f"{label}: peak working set, default file ÷ floor",
+         f"{median_ratio(d, f, 2):.3f}", "≤ 1.05"),
+        (f"{label}: the same two against the floor with the program's C++ runtime started",
+         f"{median_ratio(d, r, 1):.3f} / {median_ratio(d, r, 2):.3f}", ""),
+        (f"{label}: start-up CPU time, 45 MB file ÷ default file",
+         f"{median_ratio(l, d, 1):.3f}", "≤ 1.05"),
+        ("orlinde.exe, statically linked, optimised for size",
+         f"{size / 2**20:.2f} MiB ({size:,} bytes)", "< 1 MiB"),
+    ]
 
 
 def start_xvfb():
@@ -144,6 +201,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", type=Path)
     parser.add_argument("--rounds", type=int, default=21)
+    parser.add_argument("--windows", type=Path, metavar="MINGW_BUILD_FOLDER")
     args = parser.parse_args()
     build = args.build.resolve()
 
@@ -165,10 +223,15 @@ def main():
         try:
             env = dict(env, QT_QPA_PLATFORM="xcb", DISPLAY=display)
             rows += startup_rows("Xvfb", startup(build, folders, env, args.rounds))
+            if args.windows:
+                windows = args.windows.resolve()
+                windows_runs = windows_startup(windows, folders, display, args.rounds)
         finally:
             xvfb.terminate()
             xvfb.wait()
     rows += in_process(build)
+    if args.windows:
+        rows += windows_rows(windows, windows_runs)
 
     print(f"Orlinde benchmarks, {time.strftime('%Y-%m-%d')}: {os.cpu_count()} cores, "
           f"{platform.machine()}, Linux {platform.release()}; "

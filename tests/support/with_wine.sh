@@ -4,7 +4,10 @@
 #   with_wine.sh PREFIX COMMAND [ARGUMENT...]
 #
 # A prefix made here keeps to itself: its user's folders (Documents and the like) are folders of
-# its own, not links to the home folder, and wine adds nothing to the desktop's menus. It shows
+# its own, not links to the home folder, and wine adds nothing to the desktop's menus. It has the
+# fonts of Windows' dialogs and of the frames' buttons, Tahoma and Marlett, which this wine leaves
+# out of a new prefix. (Not wine's stand-in for MS Sans Serif: wine draws it neither bold nor
+# italic, where Windows would; without it wine takes a sans serif face that has both.) It shows
 # its windows on a desktop of wine's own, one X window as large as the screen: wine draws the
 # windows' frames itself, as Windows does, and no X window manager is needed to show, hide or
 # focus them.
@@ -24,6 +27,8 @@ if [ ! -e "$WINEPREFIX/orlinde-test-prefix" ]; then
             mkdir "$folder"
         fi
     done
+    cp /usr/share/wine/fonts/tahoma*.ttf /usr/share/wine/fonts/marlett.ttf \
+        "$WINEPREFIX/drive_c/windows/Fonts/"
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 2560x1600 /f >/dev/null 2>&1
     wineserver -k 2>/dev/null

@@ -1,5 +1,10 @@
 #include "verse_file.h"
 
+#ifdef _WIN32
+#include <memory>
+#include <windows.h>
+#endif
+
 namespace orlinde {
 
 std::string encoderecord(std::string_view text)
@@ -39,6 +44,32 @@ public:
     }
 };
 
+// The reason in words, as UTF-8. The C++ library gives Windows' own reasons in the ANSI code page,
+// which is not UTF-8 on most systems, so they are asked of the system in UTF-16 instead.
+std::string reasontext(std::error_code reason)
+{
+#ifdef _WIN32
+    if (reason.category() == std::system_category()) {
+        wchar_t* wide = nullptr;
+        const DWORD length =
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(reason.value()), 0,
+                           reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
+        const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(wide, &LocalFree);
+        std::wstring_view text(wide, length);
+        while (!text.empty() &&
+               (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+            text.remove_suffix(1);
+        if (!text.empty()) {
+            const std::u8string utf8 = std::filesystem::path(text).u8string();
+            return std::string(utf8.begin(), utf8.end());
+        }
+    }
+#endif
+    return reason.message();
+}
+
 std::string describe(std::string_view operation, const std::filesystem::path& file,
                      std::error_code reason)
 {
@@ -48,7 +79,7 @@ std::string describe(std::string_view operation, const std::filesystem::path& fi
     const std::u8string name = file.u8string();
     text.append(name.begin(), name.end());
     text += "\": ";
-    text += reason.message();
+    text += reasontext(reason);
     return text;
 }
 

@@ -2,6 +2,7 @@
 // leave a link to a missing file, hold it open without sharing. Orlinde answers at once with the
 // system's reason and leaves whatever stands there as it was.
 
+#include "utf8_check.h"
 #include "verse_folder.h"
 #include "verse_source.h"
 
@@ -62,6 +63,8 @@ TEST_F(SafeWrites, AFileHeldWithoutSharingGivesTheSharingViolationAsTheReason)
     } catch (const VerseFileError& e) {
         EXPECT_EQ(e.reason(), error);
         EXPECT_NE(std::string(e.what()).find(error.message()), std::string::npos) << e.what();
+        // The system's reason comes in UTF-8, as the windows take all text.
+        EXPECT_TRUE(validutf8(e.what()));
         EXPECT_NE(error.message(), std::make_error_code(std::errc::permission_denied).message());
     }
 }

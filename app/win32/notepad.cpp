@@ -1,12 +1,12 @@
 #include "notepad.h"
 
+#include "verse_file.h"
 #include "win32/scoped_handles.h"
-#include "win32/unicode.h"
 
 #include <windows.h>
 
-#include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace win32 {
 
@@ -54,8 +54,9 @@ void startnotepad(const std::filesystem::path& file)
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(program.c_str(), commandline.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         nullptr, &startup, &started))
-        throw std::runtime_error("Could not start Notepad on \"" + narrow(file.native()) +
-                                 "\": " + systemmessage(GetLastError()));
+        throw orlinde::VerseFileError(
+            "start Notepad on", file,
+            std::error_code(static_cast<int>(GetLastError()), std::system_category()));
     // Nothing waits for it or keeps anything of it.
     const ScopedHandle process(started.hProcess);
     const ScopedHandle thread(started.hThread);

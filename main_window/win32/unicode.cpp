@@ -1,7 +1,5 @@
 #include "unicode.h"
 
-#include "scoped_handles.h"
-
 namespace win32 {
 
 std::wstring widen(std::string_view utf8)
@@ -27,22 +25,6 @@ std::string narrow(std::wstring_view utf16)
     WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, utf8.data(), static_cast<int>(utf8.size()),
                         nullptr, nullptr);
     return utf8;
-}
-
-std::string systemmessage(DWORD code)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    const Scoped<wchar_t*, LocalFree> owned(text);
-    if (length == 0)
-        return "Error " + std::to_string(code);
-    std::wstring_view message(text, length);
-    // The system ends its messages with a line end.
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
-        message.remove_suffix(1);
-    return narrow(message);
 }
 
 std::wstring windowtext(HWND window)

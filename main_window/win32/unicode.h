@@ -11,9 +11,6 @@ namespace win32 {
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
 
-// The system's description of an error code from GetLastError().
-std::string systemmessage(DWORD code);
-
 // A control's whole text.
 std::wstring windowtext(HWND window);
 

@@ -4,6 +4,8 @@
 # Sourced by real_window_test.sh.
 #   qt_driver.sh SCREENSHOT_FOLDER
 
+. "$(dirname "${BASH_SOURCE[0]}")/program_process.sh"
+
 screenshots=$1
 unreadable_kinds=(folder fifo)
 driver_scenarios=(scaling)
@@ -112,20 +114,9 @@ editor_started() {
     [ "$(cat "$work/opened")" = "file://$PWD/$1" ] || fail "the editor was given $(cat "$work/opened")"
 }
 
-ended() {
-    waitfor eval '! kill -0 "$app"' || fail "the program still runs"
-    local status=0
-    wait "$app" || status=$?
-    app=''
-    [ "$status" = "$1" ] || fail "the program ended with status $status, not $1: $(cat "$work/program.log")"
-}
 
 stop() {
-    if [ -n "$app" ]; then
-        kill "$app" 2>/dev/null || true
-        wait "$app" 2>/dev/null || true
-        app=''
-    fi
+    endprogram
 }
 
 driver_cleanup() { :; }

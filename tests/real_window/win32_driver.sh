@@ -3,6 +3,8 @@
 # shown read by window_probe. Sourced by real_window_test.sh.
 #   win32_driver.sh PROBE
 
+. "$(dirname "${BASH_SOURCE[0]}")/program_process.sh"
+
 probe=$1
 unreadable_kinds=(folder)
 driver_scenarios=(close_controls failed_add_keeps_the_text scaling)
@@ -140,20 +142,9 @@ editor_started() {
     waitfor notepadshows "$1" || fail "Notepad did not start on $1: $(cat "$work/shown")"
 }
 
-ended() {
-    waitfor eval '! kill -0 "$app"' || fail "the program still runs"
-    local status=0
-    wait "$app" || status=$?
-    app=''
-    [ "$status" = "$1" ] || fail "the program ended with status $status, not $1: $(cat "$work/program.log")"
-}
 
 stop() {
-    if [ -n "$app" ]; then
-        kill "$app" 2>/dev/null || true
-        wait "$app" 2>/dev/null || true
-        app=''
-    fi
+    endprogram
     probe close notepad.exe
 }
 

@@ -88,9 +88,14 @@ TEST_F(Form2CoreTest, AFileThatCannotBeReopenedEndsTheProgram)
     verses.close();
     fs::remove(file);
     fs::create_directory(file);
-    form2.addverse("lost?", [] {});
-    EXPECT_EQ(fake.messages.size(), 1u);
-    EXPECT_EQ(fake.failures.size(), 1u);
+    bool cleared = false;
+    form2.addverse("lost?", [&] { cleared = true; });
+    // One message, naming both failures: the program ends on it.
+    EXPECT_TRUE(fake.messages.empty());
+    ASSERT_EQ(fake.failures.size(), 1u);
+    EXPECT_EQ(fake.failures[0].rfind("The verse was not added.\n", 0), 0u) << fake.failures[0];
+    EXPECT_NE(fake.failures[0].find("Could not open"), std::string::npos) << fake.failures[0];
+    EXPECT_FALSE(cleared);
 }
 
 } // namespace

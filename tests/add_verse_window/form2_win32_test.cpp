@@ -277,8 +277,10 @@ TEST_F(Form2Win32Test, AFileThatCannotBeReopenedEndsTheProgram)
     fs::create_directory(file);
     type(L"lost?");
     click(Form2::Ids::Command1);
-    EXPECT_EQ(fake.messages.size(), 1u);
-    EXPECT_EQ(fake.failures.size(), 1u);
+    EXPECT_TRUE(fake.messages.empty());
+    ASSERT_EQ(fake.failures.size(), 1u);
+    EXPECT_EQ(fake.failures[0].rfind("The verse was not added.\n", 0), 0u) << fake.failures[0];
+    EXPECT_NE(fake.failures[0].find("Could not open"), std::string::npos) << fake.failures[0];
     EXPECT_EQ(box(), "lost?");
 }
 

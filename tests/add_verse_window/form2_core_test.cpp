@@ -98,4 +98,27 @@ TEST_F(Form2CoreTest, AFileThatCannotBeReopenedEndsTheProgram)
     EXPECT_FALSE(cleared);
 }
 
+TEST_F(Form2CoreTest, NothingTheUserDoesRunsAfterAFailure)
+{
+    verses.close();
+    fs::remove(file);
+    fs::create_directory(file);
+    form2.addverse("lost?", [] {});
+    ASSERT_EQ(fake.failures.size(), 1u);
+    // Input queued before the program ended finds a file it could use again: it must not act.
+    fs::remove(file);
+    writebytes(file, "\"first\"\r\n");
+    const std::size_t shownbefore = shown.size();
+    bool cleared = false;
+    form2.addverse("later", [&] { cleared = true; });
+    form1.showverse();
+    form1.editverses();
+    EXPECT_FALSE(cleared);
+    EXPECT_EQ(readbytes(file), "\"first\"\r\n");
+    EXPECT_EQ(shown.size(), shownbefore);
+    EXPECT_TRUE(fake.editorfiles.empty());
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_EQ(fake.failures.size(), 1u);
+}
+
 } // namespace

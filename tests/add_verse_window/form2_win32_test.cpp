@@ -138,6 +138,19 @@ TEST_F(Form2Win32Test, TabMovesTheFocusEnterStartsANewLineEscapeDoesNothing)
     EXPECT_EQ(readbytes(file), "\"first\"\r\n\"second\"\r\n");
 }
 
+TEST_F(Form2Win32Test, TabRoundIntoTheBoxTypesAfterTheKeptText)
+{
+    opentheaddwindow();
+    type(L"kept");
+    presskey(VK_TAB);
+    presskey(VK_TAB);
+    presskey(VK_TAB);
+    ASSERT_TRUE(settle([&] { return GetFocus() == control(Form2::Ids::Text1); }));
+    EXPECT_TRUE(readyfortyping());
+    typetext(L" more");
+    EXPECT_TRUE(settle([&] { return box() == "kept more"; })) << box();
+}
+
 TEST_F(Form2Win32Test, EnterOnTheFocusedAddAdds)
 {
     opentheaddwindow();

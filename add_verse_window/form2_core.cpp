@@ -3,6 +3,8 @@
 #include "form1_core.h"
 #include "verse_source.h"
 
+#include <stdexcept>
+
 Form2Core::Form2Core(orlinde::VerseSource& verses, Form1Core& form1, Desktop desktop)
     : verses_(verses), form1_(form1), desktop_(std::move(desktop))
 {
@@ -12,17 +14,22 @@ void Form2Core::addverse(const std::string& text, const std::function<void()>& c
 {
     desktop_.run([&] {
         verses_.close();
-        bool added = true;
         try {
             verses_.append(text);
-            clearbox();
         } catch (const orlinde::VerseFileError& e) {
+            const std::string notadded = std::string("The verse was not added.\n") + e.what();
+            // A file that cannot be read again ends the program: one message says both.
+            try {
+                verses_.openorthrow();
+            } catch (const std::exception& reopen) {
+                throw std::runtime_error(notadded + "\n" + reopen.what());
+            }
             // The file is as it was and the verse is still in the box: the user can try again.
-            added = false;
-            desktop_.showmessage(std::string("The verse was not added.\n") + e.what());
+            desktop_.showmessage(notadded);
+            return;
         }
+        clearbox();
         verses_.openorthrow();
-        if (added)
-            form1_.showverse();
+        form1_.showverse();
     });
 }

@@ -37,5 +37,8 @@ int runprogram(int argc, char* argv[], const std::function<void(Form1&)>& starte
         return 1;
     if (started)
         started(program.mainwindow());
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A quit on the last window's close after a failure's exit(1) would end with 0: the failure
+    // wins.
+    return program.failed() ? 1 : status;
 }

@@ -18,6 +18,8 @@ public:
     bool start();
 
     Form1& mainwindow() { return form1_; }
+    // Whether a failure was reported since the start: the program's exit status is then 1.
+    bool failed() const { return *desktop_.failed; }
 
 private:
     orlinde::VerseSource verses_;

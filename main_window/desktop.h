@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 // What the windows need from the desktop around them, in every front-end. The program passes the
@@ -16,14 +17,19 @@ struct Desktop
     std::function<void(const std::filesystem::path& file)> starteditor;
     // The program's answer to a failure nothing else handles: report it, then end.
     std::function<void(const std::string& failure)> fail;
+    // Set once a failure was handed to `fail`, in every copy: the program is ending.
+    std::shared_ptr<bool> failed = std::make_shared<bool>(false);
 
     // Runs one user action, handing whatever it throws to `fail`: no exception may cross the
-    // toolkit's event loop.
+    // toolkit's event loop. Once a failure was reported, input still queued does nothing.
     template <typename Action> void run(Action&& action) const
     {
+        if (*failed)
+            return;
         try {
             action();
         } catch (const std::exception& e) {
+            *failed = true;
             fail(e.what());
         }
     }

@@ -36,8 +36,6 @@ public:
     // the program goes on: the next verse is the first of the file as it then stands.
     void editverses();
 
-    const Desktop& desktop() const { return desktop_; }
-
 private:
     void shownextverse();
 

@@ -49,13 +49,16 @@ LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam,
     case WM_PASTE:
         paste(box);
         return 0;
-    case WM_GETDLGCODE:
+    case WM_GETDLGCODE: {
+        // Tab into the box leaves the caret where it was, after the kept text, instead of
+        // selecting all of it for the next key to replace.
+        LRESULT code = DefSubclassProc(box, message, wparam, lparam) & ~DLGC_HASSETSEL;
         if (const auto* key = reinterpret_cast<const MSG*>(lparam);
             key && key->message == WM_KEYDOWN &&
             (key->wParam == VK_TAB || key->wParam == VK_ESCAPE))
-            return DefSubclassProc(box, message, wparam, lparam) &
-                   ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
-        break;
+            code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+        return code;
+    }
     case WM_NCDESTROY:
         RemoveWindowSubclass(box, procedure, id);
         break;

@@ -12,11 +12,29 @@ namespace win32 {
 
 namespace {
 
-std::wstring notepadpath()
+[[noreturn]] void cannotstart(const std::filesystem::path& file, DWORD code)
+{
+    throw orlinde::VerseFileError("start Notepad on", file,
+                                  std::error_code(static_cast<int>(code), std::system_category()));
+}
+
+// Notepad in Windows' own folder, never one found along a search path.
+std::wstring notepadpath(const std::filesystem::path& file)
 {
     std::wstring folder(MAX_PATH, L'\0');
-    const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-    folder.resize(length < folder.size() ? length : 0);
+    UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    if (length >= folder.size()) {
+        // Too small: `length` is the size it needs, with the terminating zero.
+        folder.resize(length);
+        length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    }
+    if (length == 0) {
+        const DWORD code = GetLastError();
+        cannotstart(file, code);
+    }
+    if (length >= folder.size())
+        cannotstart(file, ERROR_INSUFFICIENT_BUFFER);
+    folder.resize(length);
     return folder + L"\\notepad.exe";
 }
 
@@ -44,7 +62,7 @@ std::wstring commandlineargument(std::wstring_view argument)
 
 void startnotepad(const std::filesystem::path& file)
 {
-    const std::wstring program = notepadpath();
+    const std::wstring program = notepadpath(file);
     std::wstring commandline =
         commandlineargument(program) + L' ' + commandlineargument(file.native());
     STARTUPINFOW startup{};
@@ -53,10 +71,10 @@ void startnotepad(const std::filesystem::path& file)
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(program.c_str(), commandline.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &started))
-        throw orlinde::VerseFileError(
-            "start Notepad on", file,
-            std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+                        nullptr, &startup, &started)) {
+        const DWORD code = GetLastError();
+        cannotstart(file, code);
+    }
     // Nothing waits for it or keeps anything of it.
     const ScopedHandle process(started.hProcess);
     const ScopedHandle thread(started.hThread);

@@ -41,7 +41,9 @@ int runprogram(int show, const std::function<void(Form1&)>& started)
     form1.show(show);
     if (started)
         started(form1);
-    return messageloop(form1, form2);
+    const int status = messageloop(form1, form2);
+    // A close queued behind a failure quits with 0 after the failure's 1: the failure wins.
+    return *desktop.failed ? 1 : status;
 }
 
 } // namespace win32

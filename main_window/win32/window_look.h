@@ -64,7 +64,6 @@ public:
 
     HFONT heading() const { return heading_.get(); }
     HFONT controls() const { return controls_.get(); }
-    HBRUSH brush() const { return brush_.get(); }
 
     // The answer to WM_CTLCOLORSTATIC: the label's text colour on the window's background.
     LRESULT colourlabel(HDC dc, COLORREF text) const;

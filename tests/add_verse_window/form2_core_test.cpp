@@ -88,8 +88,36 @@ TEST_F(Form2CoreTest, AFileThatCannotBeReopenedEndsTheProgram)
     verses.close();
     fs::remove(file);
     fs::create_directory(file);
+    bool cleared = false;
+    form2.addverse("lost?", [&] { cleared = true; });
+    // One message, naming both failures: the program ends on it.
+    EXPECT_TRUE(fake.messages.empty());
+    ASSERT_EQ(fake.failures.size(), 1u);
+    EXPECT_EQ(fake.failures[0].rfind("The verse was not added.\n", 0), 0u) << fake.failures[0];
+    EXPECT_NE(fake.failures[0].find("Could not open"), std::string::npos) << fake.failures[0];
+    EXPECT_FALSE(cleared);
+}
+
+TEST_F(Form2CoreTest, NothingTheUserDoesRunsAfterAFailure)
+{
+    verses.close();
+    fs::remove(file);
+    fs::create_directory(file);
     form2.addverse("lost?", [] {});
-    EXPECT_EQ(fake.messages.size(), 1u);
+    ASSERT_EQ(fake.failures.size(), 1u);
+    // Input queued before the program ended finds a file it could use again: it must not act.
+    fs::remove(file);
+    writebytes(file, "\"first\"\r\n");
+    const std::size_t shownbefore = shown.size();
+    bool cleared = false;
+    form2.addverse("later", [&] { cleared = true; });
+    form1.showverse();
+    form1.editverses();
+    EXPECT_FALSE(cleared);
+    EXPECT_EQ(readbytes(file), "\"first\"\r\n");
+    EXPECT_EQ(shown.size(), shownbefore);
+    EXPECT_TRUE(fake.editorfiles.empty());
+    EXPECT_TRUE(fake.messages.empty());
     EXPECT_EQ(fake.failures.size(), 1u);
 }
 

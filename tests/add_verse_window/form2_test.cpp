@@ -333,9 +333,11 @@ void Form2Test::aFileThatCannotBeReopenedEndsTheProgram()
     QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("prayerv.txt")));
     type(QStringLiteral("lost?"));
     add();
-    QCOMPARE(fake.messages.size(), 1u);
+    QVERIFY(fake.messages.empty());
     QCOMPARE(fake.failures.size(), 1u);
-    QVERIFY(QString::fromStdString(fake.failures[0]).contains(QLatin1String("Is a directory")));
+    const QString failure = QString::fromStdString(fake.failures[0]);
+    QVERIFY2(failure.startsWith(QLatin1String("The verse was not added.\n")), qPrintable(failure));
+    QVERIFY2(failure.contains(QLatin1String("Is a directory")), qPrintable(failure));
     QCOMPARE(text()->toPlainText(), QStringLiteral("lost?"));
 }
 

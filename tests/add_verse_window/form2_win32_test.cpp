@@ -138,6 +138,19 @@ TEST_F(Form2Win32Test, TabMovesTheFocusEnterStartsANewLineEscapeDoesNothing)
     EXPECT_EQ(readbytes(file), "\"first\"\r\n\"second\"\r\n");
 }
 
+TEST_F(Form2Win32Test, TabRoundIntoTheBoxTypesAfterTheKeptText)
+{
+    opentheaddwindow();
+    type(L"kept");
+    presskey(VK_TAB);
+    presskey(VK_TAB);
+    presskey(VK_TAB);
+    ASSERT_TRUE(settle([&] { return GetFocus() == control(Form2::Ids::Text1); }));
+    EXPECT_TRUE(readyfortyping());
+    typetext(L" more");
+    EXPECT_TRUE(settle([&] { return box() == "kept more"; })) << box();
+}
+
 TEST_F(Form2Win32Test, EnterOnTheFocusedAddAdds)
 {
     opentheaddwindow();
@@ -277,8 +290,10 @@ TEST_F(Form2Win32Test, AFileThatCannotBeReopenedEndsTheProgram)
     fs::create_directory(file);
     type(L"lost?");
     click(Form2::Ids::Command1);
-    EXPECT_EQ(fake.messages.size(), 1u);
-    EXPECT_EQ(fake.failures.size(), 1u);
+    EXPECT_TRUE(fake.messages.empty());
+    ASSERT_EQ(fake.failures.size(), 1u);
+    EXPECT_EQ(fake.failures[0].rfind("The verse was not added.\n", 0), 0u) << fake.failures[0];
+    EXPECT_NE(fake.failures[0].find("Could not open"), std::string::npos) << fake.failures[0];
     EXPECT_EQ(box(), "lost?");
 }
 

@@ -182,7 +182,7 @@ scenario_unreadable_file() {
 }
 
 scenario_add_onto_a_folder() {
-    echo "Add when a folder has taken the verse file's name: the verse was not added, then the program ends"
+    echo "Add when a folder has taken the verse file's name: one message, then the program ends with status 1"
     cp "$data/default_prayerv.txt" prayerv.txt
     start
     main_shown
@@ -193,8 +193,6 @@ scenario_add_onto_a_folder() {
     mkdir prayerv.txt
     add_keys Tab space
     message_shown "The verse was not added."
-    dismiss_message
-    message_shown 'Could not open "prayerv.txt"'
     dismiss_message
     ended 1
     [ -d prayerv.txt ] || fail "prayerv.txt was changed"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct FakeDesktop
     // Run when a message is shown and when the editor is started, to look at or change things then.
     std::function<void()> onmessage;
     std::function<void()> oneditor;
+    // Shared by every window given this desktop, as the program's one desktop is.
+    std::shared_ptr<bool> failed = std::make_shared<bool>(false);
 
     Desktop desktop()
     {
@@ -33,6 +36,7 @@ struct FakeDesktop
                     editorfiles.push_back(file);
                 },
             .fail = [this](const std::string& failure) { failures.push_back(failure); },
+            .failed = failed,
         };
     }
 };

@@ -19,6 +19,14 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 shift
 
+# Ends the prefix's processes and waits for them, however this script ends.
+endprefix() {
+    wineserver -k 2>/dev/null
+    wineserver -w
+}
+# What a run stopped short may have left running, with its settings in memory.
+endprefix
+
 if [ ! -e "$WINEPREFIX/orlinde-test-prefix" ]; then
     wineboot -i >/dev/null 2>&1
     for folder in "$WINEPREFIX"/drive_c/users/*/*; do
@@ -31,13 +39,14 @@ if [ ! -e "$WINEPREFIX/orlinde-test-prefix" ]; then
         "$WINEPREFIX/drive_c/windows/Fonts/"
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 2560x1600 /f >/dev/null 2>&1
-    wineserver -k 2>/dev/null
-    wineserver -w
+    endprefix
     touch "$WINEPREFIX/orlinde-test-prefix"
 fi
 
-status=0
-"$@" || status=$?
-wineserver -k 2>/dev/null
-wineserver -w
-exit "$status"
+# Every run starts at the usual scaling, whatever a run stopped in a scaling scenario left; wine
+# reads it when its server starts.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+endprefix
+
+trap endprefix EXIT
+"$@"

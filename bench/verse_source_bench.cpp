@@ -64,31 +64,22 @@ void wholefile(benchmark::State& state)
 BENCHMARK(wholefile)->Name("nextverse_whole_file")->Unit(benchmark::kMillisecond);
 
 // The reader alone, without the check for a changed file that each request makes.
-void wholefilereader(benchmark::State& state)
+void readerwalk(benchmark::State& state, const fs::path& (*file)())
 {
-    orlinde::VerseSource verses(libraryfile());
+    orlinde::VerseSource verses(file());
     for (auto _ : state) {
         verses.openorthrow();
         while (!verses.atend())
             benchmark::DoNotOptimize(verses.readnext());
     }
-    state.SetBytesProcessed(state.iterations() *
-                            static_cast<std::int64_t>(fs::file_size(libraryfile())));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(file())));
 }
-BENCHMARK(wholefilereader)->Name("readnext_whole_file")->Unit(benchmark::kMillisecond);
-
-void wholeutf16file(benchmark::State& state)
-{
-    orlinde::VerseSource verses(utf16libraryfile());
-    for (auto _ : state) {
-        verses.openorthrow();
-        while (!verses.atend())
-            benchmark::DoNotOptimize(verses.readnext());
-    }
-    state.SetBytesProcessed(state.iterations() *
-                            static_cast<std::int64_t>(fs::file_size(utf16libraryfile())));
-}
-BENCHMARK(wholeutf16file)->Name("readnext_whole_utf16_file")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readerwalk, utf8, libraryfile)
+    ->Name("readnext_whole_file")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readerwalk, utf16, utf16libraryfile)
+    ->Name("readnext_whole_utf16_file")
+    ->Unit(benchmark::kMillisecond);
 
 // The most a reader can do: read() into a buffer of the size the verse source reads with.
 void rawread(benchmark::State& state)

@@ -195,9 +195,11 @@ std::int64_t SystemFile::readat(std::uint64_t offset, char* buffer, std::size_t 
     OVERLAPPED where = at(offset);
     DWORD count = 0;
     if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &count, &where)) {
-        if (GetLastError() == ERROR_HANDLE_EOF)
-            return 0;
         error = lasterror();
+        if (error.value() == ERROR_HANDLE_EOF) {
+            error.clear();
+            return 0;
+        }
         return -1;
     }
     return count;

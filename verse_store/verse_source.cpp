@@ -70,13 +70,15 @@ std::string recordbytes(SystemFile& file, std::uint64_t size, std::string_view t
     const std::uint64_t contents = order ? size - 2 : size;
 
     std::string bytes;
-    if (contents % unit != 0)
+    bool lineended = contents == 0;
+    if (contents % unit != 0) {
         bytes += '\0'; // completes the unit the file was cut in the middle of
-    char last[2] = {};
-    const bool lineended = contents == 0 || (contents % unit == 0 &&
-                                             file.readat(size - unit, last, unit, error) ==
-                                                 static_cast<std::int64_t>(unit) &&
-                                             islineend(last, order));
+    } else if (!lineended) {
+        char last[2] = {};
+        lineended =
+            file.readat(size - unit, last, unit, error) == static_cast<std::int64_t>(unit) &&
+            islineend(last, order);
+    }
     const std::string record = (lineended ? "" : "\r\n") + encoderecord(text);
     bytes += order ? toutf16(record, *order) : record;
     return bytes;

@@ -1,7 +1,9 @@
 #include "system_desktop.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QTimer>
 
 #ifdef Q_OS_WIN
 #include "win32/notepad.h"
@@ -25,12 +27,12 @@ void showmessage(const std::string& text)
     box.exec();
 }
 
-void starteditor(const std::filesystem::path& file)
+void starteditor(const std::string& file)
 {
 #ifdef Q_OS_WIN
     startnotepad(file);
 #else
-    const QString path = QFileInfo(QString::fromStdU16String(file.u16string())).absoluteFilePath();
+    const QString path = QFileInfo(QString::fromStdString(file)).absoluteFilePath();
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         throw std::runtime_error(
             QObject::tr("Could not open \"%1\" in a text editor: no application to open it with "
@@ -38,6 +40,14 @@ void starteditor(const std::filesystem::path& file)
                 .arg(path)
                 .toStdString());
 #endif
+}
+
+// Lets the windows paint, and nothing else, while an Add waits for the verse file.
+void waitpainting(std::chrono::milliseconds time)
+{
+    QEventLoop waiting;
+    QTimer::singleShot(time, &waiting, &QEventLoop::quit);
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -55,6 +65,7 @@ Desktop systemdesktop()
     return Desktop{
         .showmessage = showmessage,
         .starteditor = starteditor,
+        .waitpainting = waitpainting,
         .fail =
             [](const std::string& failure) {
                 reportfailure(QString::fromStdString(failure));

@@ -40,7 +40,7 @@ private slots:
     void afterAddTheMainWindowShowsTheFirstRecord_data();
     void afterAddTheMainWindowShowsTheFirstRecord();
     void aFailedAddKeepsTheFileAndTheText();
-    void aFileThatCannotBeReopenedEndsTheProgram();
+    void aFailedAddOntoAFileThatCannotBeReadAgainKeepsTheVerse();
     void theBoxIsReadyForTyping();
 
 private:
@@ -77,8 +77,7 @@ void Form2Test::init()
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
     writebytes(filepath(), "\"first\"\r\n\"second\"\r\n");
-    verses =
-        std::make_unique<orlinde::VerseSource>(std::filesystem::path(filepath().toStdU16String()));
+    verses = std::make_unique<orlinde::VerseSource>(filepath().toStdString());
     main = std::make_unique<Form1>(*verses, fake.desktop());
     window = std::make_unique<Form2>(*verses, *main, fake.desktop());
     main->load();
@@ -322,23 +321,23 @@ void Form2Test::aFailedAddKeepsTheFileAndTheText()
              qPrintable(message));
     QVERIFY(fake.failures.empty());
     QVERIFY(window->isVisible());
-    // The reading handle is back: the cycle starts again at the first record.
+    // Nothing changed in the file: reading goes on where it was.
     QVERIFY(verses->isopen());
 }
 
-void Form2Test::aFileThatCannotBeReopenedEndsTheProgram()
+void Form2Test::aFailedAddOntoAFileThatCannotBeReadAgainKeepsTheVerse()
 {
     opentheaddwindow();
     QVERIFY(QFile::remove(filepath()));
     QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("prayerv.txt")));
-    type(QStringLiteral("lost?"));
+    type(QStringLiteral("kept"));
     add();
-    QVERIFY(fake.messages.empty());
-    QCOMPARE(fake.failures.size(), 1u);
-    const QString failure = QString::fromStdString(fake.failures[0]);
-    QVERIFY2(failure.startsWith(QLatin1String("The verse was not added.\n")), qPrintable(failure));
-    QVERIFY2(failure.contains(QLatin1String("Is a directory")), qPrintable(failure));
-    QCOMPARE(text()->toPlainText(), QStringLiteral("lost?"));
+    QVERIFY(fake.failures.empty());
+    QCOMPARE(fake.messages.size(), 1u);
+    const QString message = QString::fromStdString(fake.messages[0]);
+    QVERIFY2(message.startsWith(QLatin1String("The verse was not added.\n")), qPrintable(message));
+    QVERIFY2(message.contains(QLatin1String("Is a directory")), qPrintable(message));
+    QCOMPARE(text()->toPlainText(), QStringLiteral("kept"));
 }
 
 void Form2Test::theBoxIsReadyForTyping()

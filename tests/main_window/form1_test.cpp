@@ -78,7 +78,7 @@ void Form1Test::init()
 {
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
-    verses = std::make_unique<orlinde::VerseSource>(fs::path(filepath().toStdU16String()));
+    verses = std::make_unique<orlinde::VerseSource>(filepath().toStdString());
     form = std::make_unique<Form1>(*verses, fake.desktop());
 }
 
@@ -270,7 +270,7 @@ void Form1Test::editVersesRestartsTheCycleAfterTheEditor()
         writebytes(filepath(), "\"edited\"\r\n\"two\"\r\n");
     };
     form->findChild<QAction*>(QStringLiteral("everses"))->trigger();
-    QCOMPARE(fake.editorfiles, std::vector<fs::path>{fs::path(filepath().toStdU16String())});
+    QCOMPARE(fake.editorfiles, std::vector<std::string>{filepath().toStdString()});
     QVERIFY(!fileheldopen);
     QCOMPARE(shownverse(), QStringLiteral("two"));
     click("background");

@@ -182,7 +182,7 @@ scenario_unreadable_file() {
 }
 
 scenario_add_onto_a_folder() {
-    echo "Add when a folder has taken the verse file's name: one message, then the program ends with status 1"
+    echo "Add when a folder has taken the verse file's name: one message, the verse stays in the box"
     cp "$data/default_prayerv.txt" prayerv.txt
     start
     main_shown
@@ -194,6 +194,13 @@ scenario_add_onto_a_folder() {
     add_keys Tab space
     message_shown "The verse was not added."
     dismiss_message
-    ended 1
+    add_shown
     [ -d prayerv.txt ] || fail "prayerv.txt was changed"
+    # The folder gives way to a file again: the verse still in the box goes in.
+    rmdir prayerv.txt
+    add_keys Tab space
+    file_ends_with 'lost?'
+    add_keys Tab Tab space
+    main_shown
+    quit
 }

@@ -75,7 +75,7 @@ void Form2::closeEvent(QCloseEvent* event)
 
 void Form2::addverse()
 {
-    core_.addverse(Text1->toPlainText().toStdString(), [this] { Text1->clear(); });
+    core_.addverse(Text1->verse().toStdString(), [this] { Text1->clear(); });
     readyfortyping();
 }
 

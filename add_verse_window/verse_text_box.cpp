@@ -1,14 +1,13 @@
 #include "verse_text_box.h"
 
-#include <QKeyEvent>
-#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
-QString withoutdoublequotes(QString text)
-{
-    return text.replace(QLatin1Char('"'), QLatin1Char('\''));
-}
+const QString doublequote = QStringLiteral("\"");
+const QString apostrophe = QStringLiteral("'");
 
 } // namespace
 
@@ -16,39 +15,36 @@ VerseTextBox::VerseTextBox(QWidget* parent) : QPlainTextEdit(parent)
 {
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The document itself, not the ways into it: whatever changed it, the change is done here.
+    connect(document(), &QTextDocument::contentsChanged, this, &VerseTextBox::replacedoublequotes);
 }
 
-void VerseTextBox::keyPressEvent(QKeyEvent* event)
+QString VerseTextBox::verse() const
 {
-    if (!event->text().contains(QLatin1Char('"'))) {
-        QPlainTextEdit::keyPressEvent(event);
+    QStringList lines;
+    for (QTextBlock line = document()->begin(); line.isValid(); line = line.next())
+        lines << line.text();
+    return lines.join(QLatin1Char('\n'));
+}
+
+void VerseTextBox::replacedoublequotes()
+{
+    QTextCursor quote = document()->find(doublequote);
+    if (quote.isNull())
         return;
+    // One step with the change that brought the quotes: an undo takes both back.
+    QTextCursor edit(document());
+    edit.joinPreviousEditBlock();
+    while (!quote.isNull()) {
+        const int at = quote.selectionStart();
+        // The apostrophe goes in after the quote before the quote goes: every caret and
+        // selection, the user's too, stays on the same characters.
+        edit.setPosition(at + 1);
+        edit.insertText(apostrophe);
+        edit.setPosition(at);
+        edit.setPosition(at + 1, QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+        quote = document()->find(doublequote, at + 1);
     }
-    QKeyEvent apostrophe(event->type(), Qt::Key_Apostrophe, event->modifiers(),
-                         event->nativeScanCode(), event->nativeVirtualKey(),
-                         event->nativeModifiers(), withoutdoublequotes(event->text()),
-                         event->isAutoRepeat(), event->count());
-    QPlainTextEdit::keyPressEvent(&apostrophe);
-    event->setAccepted(apostrophe.isAccepted());
-}
-
-void VerseTextBox::inputMethodEvent(QInputMethodEvent* event)
-{
-    if (!event->commitString().contains(QLatin1Char('"'))) {
-        QPlainTextEdit::inputMethodEvent(event);
-        return;
-    }
-    QInputMethodEvent apostrophe(event->preeditString(), event->attributes());
-    apostrophe.setCommitString(withoutdoublequotes(event->commitString()),
-                               event->replacementStart(), event->replacementLength());
-    QPlainTextEdit::inputMethodEvent(&apostrophe);
-}
-
-void VerseTextBox::insertFromMimeData(const QMimeData* source)
-{
-    if (!source->hasText())
-        return;
-    QMimeData plain;
-    plain.setText(withoutdoublequotes(source->text()));
-    QPlainTextEdit::insertFromMimeData(&plain);
+    edit.endEditBlock();
 }

@@ -4,6 +4,7 @@
 #include "verse_text_box.h"
 #include "window_look.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -23,7 +24,22 @@ QPushButton* createbutton(const QString& caption, const char* name, const QRect&
     return button;
 }
 
+// A plain QWidget is announced as a part of some window; this one is a window of its own.
+QAccessibleInterface* accessiblewindow(const QString& classname, QObject* object)
+{
+    if (classname == QLatin1String("Form2") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+void announceasawindow()
+{
+    QAccessible::installFactory(accessiblewindow);
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(announceasawindow)
 
 Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop, QWidget* parent)
     : QWidget(parent, Qt::Window), form1_(form1), core_(verses, form1.core(), std::move(desktop))

@@ -28,6 +28,7 @@ private slots:
 
     void looksAsLaidOut();
     void everyWindowAndControlHasAnAccessibleName();
+    void screenReadersAnnounceItAsAWindow();
     void startsHiddenAndTakesTurnsWithTheMainWindow();
     void closeControlGoesBackToTheMainWindow();
     void tabMovesTheFocusAndEnterStartsANewLine();
@@ -161,6 +162,16 @@ void Form2Test::everyWindowAndControlHasAnAccessibleName()
                      qPrintable(widget->objectName() + QLatin1String(" has no accessible name")));
         }
     }
+}
+
+void Form2Test::screenReadersAnnounceItAsAWindow()
+{
+    opentheaddwindow();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(window.get());
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::Window);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Add Verse"));
+    QCOMPARE(face->childCount(), 4);
 }
 
 void Form2Test::startsHiddenAndTakesTurnsWithTheMainWindow()

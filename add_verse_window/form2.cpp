@@ -47,7 +47,8 @@ Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop, QWidge
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Add Verse"));
     setAccessibleName(QStringLiteral("Add Verse"));
-    windowlook::paintclientarea(this, twips(9045, 1980));
+    windowlook::paintbackground(this);
+    setFixedSize(twips(9045, 1980));
 
     Label1 = windowlook::createheading(this, twips(1200, 0, 5295, 615));
 

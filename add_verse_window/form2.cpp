@@ -32,6 +32,15 @@ QAccessibleInterface* accessiblewindow(const QString& classname, QObject* object
     return nullptr;
 }
 
+// Shows a window as the one to use now: restored if it was minimised, in front, with the keyboard.
+void bringup(QWidget& window)
+{
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 void announceasawindow()
 {
     QAccessible::installFactory(accessiblewindow);
@@ -72,16 +81,14 @@ Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop, QWidge
 void Form2::showinsteadofmain()
 {
     form1_.hide();
-    show();
-    activateWindow();
+    bringup(*this);
     readyfortyping();
 }
 
 void Form2::returntomain()
 {
     hide();
-    form1_.show();
-    form1_.activateWindow();
+    bringup(form1_);
 }
 
 void Form2::closeEvent(QCloseEvent* event)

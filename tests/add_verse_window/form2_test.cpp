@@ -31,6 +31,8 @@ private slots:
     void screenReadersAnnounceItAsAWindow();
     void startsHiddenAndTakesTurnsWithTheMainWindow();
     void closeControlGoesBackToTheMainWindow();
+    void aWindowComesBackRestoredInFrontAndReady_data();
+    void aWindowComesBackRestoredInFrontAndReady();
     void tabMovesTheFocusAndEnterStartsANewLine();
     void doubleQuotesBecomeApostrophes_data();
     void doubleQuotesBecomeApostrophes();
@@ -191,6 +193,43 @@ void Form2Test::closeControlGoesBackToTheMainWindow()
     window->close();
     QVERIFY(!window->isVisible());
     QVERIFY(main->isVisible());
+}
+
+void Form2Test::aWindowComesBackRestoredInFrontAndReady_data()
+{
+    QTest::addColumn<bool>("addwindowminimised");
+    QTest::newRow("Add Verse closed while minimised") << true;
+    QTest::newRow("main window left while minimised") << false;
+}
+
+void Form2Test::aWindowComesBackRestoredInFrontAndReady()
+{
+    QFETCH(bool, addwindowminimised);
+    if (!addwindowminimised) {
+        main->showMinimized();
+        QTRY_VERIFY(main->isMinimized());
+    }
+    opentheaddwindow();
+    type(QStringLiteral("kept"));
+    if (addwindowminimised) {
+        window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+        window->close(); // as from a task bar: the window does what Done does
+    } else {
+        done();
+    }
+    QVERIFY(main->isVisible());
+    QVERIFY(!main->isMinimized());
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+
+    main->findChild<QAction*>(QStringLiteral("addv"))->trigger();
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTRY_VERIFY(readyfortyping());
+    type(QStringLiteral(" too"));
+    add();
+    QVERIFY(readbytes(filepath()).endsWith("\"kept too\"\r\n"));
 }
 
 void Form2Test::tabMovesTheFocusAndEnterStartsANewLine()

@@ -8,13 +8,18 @@
 
 screenshots=$1
 unreadable_kinds=(folder fifo)
-driver_scenarios=(scaling)
+driver_scenarios=(scaling editor_cannot_open)
 
-# A stand-in for the desktop's opener, so "Edit Verses" can be seen to name the verse file.
+# A stand-in for the desktop's opener, so "Edit Verses" can be seen to name the verse file. While
+# $work/no-application exists it fails as xdg-open does on a desktop with no application for it.
 mkdir -p "$work/bin"
 cat >"$work/bin/xdg-open" <<SCRIPT
 #!/bin/sh
 printf '%s\n' "\$@" > "$work/opened"
+if [ -e "$work/no-application" ]; then
+    echo "xdg-open: no method available for opening '\$1'" >&2
+    exit 3
+fi
 SCRIPT
 chmod +x "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH"
@@ -117,6 +122,7 @@ editor_started() {
 
 stop() {
     endprogram
+    rm -f "$work/no-application"
 }
 
 driver_cleanup() { :; }
@@ -134,4 +140,18 @@ scenario_scaling() {
                 fail "at $scale a window is $1 pixels where $2 x $scale was expected: $(cat "$work/sizes")"
         done
     done <"$work/sizes"
+}
+
+scenario_editor_cannot_open() {
+    echo "Edit Verses on a desktop with no application for the file: one message, then the program ends with status 1"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    touch "$work/no-application"
+    start
+    main_shown
+    main_keys alt+f e
+    editor_started prayerv.txt
+    message_shown "Could not open \"$PWD/prayerv.txt\" in a text editor: xdg-open: no method available"
+    dismiss_message
+    ended 1
+    cmp prayerv.txt "$data/default_prayerv.txt" || fail "the verse file was changed"
 }

@@ -17,6 +17,15 @@ public:
     // separators too, which toPlainText() would change), its lines separated by LF.
     QString verse() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
 private:
+    // For the ways in that do not pass through the box's own handlers.
     void replacedoublequotes();
+
+    // The undo steps the box had after its text last changed: an undo takes one away.
+    int undosteps_ = 0;
 };

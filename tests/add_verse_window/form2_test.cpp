@@ -36,6 +36,7 @@ private slots:
     void tabMovesTheFocusAndEnterStartsANewLine();
     void doubleQuotesBecomeApostrophes_data();
     void doubleQuotesBecomeApostrophes();
+    void undoTakesBackTextWithItsReplacedQuotes();
     void addAppendsTheTextAsOneRecord_data();
     void addAppendsTheTextAsOneRecord();
     void addKeepsEveryCharacterAsTheBoxHasIt_data();
@@ -292,6 +293,22 @@ void Form2Test::doubleQuotesBecomeApostrophes()
     add();
     QCOMPARE(readbytes(filepath()),
              QByteArray("\"first\"\r\n\"second\"\r\n\"first 'line'\r\nsecond\"\r\n"));
+}
+
+void Form2Test::undoTakesBackTextWithItsReplacedQuotes()
+{
+    opentheaddwindow();
+    type(QStringLiteral("Amen"));
+    QAccessible::queryAccessibleInterface(text())->editableTextInterface()->insertText(
+        0, QStringLiteral("say \"so\" "));
+    QCOMPARE(text()->toPlainText(), QStringLiteral("say 'so' Amen"));
+    QTest::keyClick(text(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text()->toPlainText(), QStringLiteral("Amen"));
+    QTest::keyClick(text(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text()->toPlainText(), QString());
+    QTest::keyClick(text(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(text(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(text()->toPlainText(), QStringLiteral("say 'so' Amen"));
 }
 
 void Form2Test::addAppendsTheTextAsOneRecord_data()

@@ -12,7 +12,6 @@ driver_scenarios=(scaling editor_cannot_open minimised_add_window long_word)
 # The window manager's process, while a scenario runs one.
 wm=''
 
-
 # A stand-in for the desktop's opener, so "Edit Verses" can be seen to name the verse file. While
 # $work/no-application exists it fails as xdg-open does on a desktop with no application for it.
 mkdir -p "$work/bin"

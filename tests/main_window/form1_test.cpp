@@ -49,6 +49,9 @@ double luminance(QColor colour)
            0.0722 * linear(colour.blueF());
 }
 
+// The least contrast between text and its background those guidelines ask for (level AA).
+constexpr double readablecontrast = 4.5;
+
 double contrast(QColor first, QColor second)
 {
     const double lighter = std::max(luminance(first), luminance(second));
@@ -270,7 +273,7 @@ void Form1Test::theVerseStandsOutUnderAnyColourScheme_data()
     QTest::newRow("light") << QColor(239, 239, 239) << QColor(0, 0, 0);
     QTest::newRow("dark") << QColor(53, 53, 53) << QColor(255, 255, 255);
     QTest::newRow("high contrast") << QColor(0, 0, 0) << QColor(255, 255, 0);
-    QTest::newRow("dark orange text") << QColor(30, 30, 30) << QColor(255, 192, 128);
+    QTest::newRow("orange text on dark") << QColor(30, 30, 30) << QColor(255, 192, 128);
 }
 
 void Form1Test::theVerseStandsOutUnderAnyColourScheme()
@@ -292,11 +295,12 @@ void Form1Test::theVerseStandsOutUnderAnyColourScheme()
     loadedform();
     // The colour the text is drawn in is the one furthest from the background in the picture.
     const QImage shown = verseasshown();
-    double best = 1;
+    double textcontrast = 1;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
-            best = std::max(best, contrast(QColor(shown.pixel(x, y)), background));
-    QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(best)));
+            textcontrast = std::max(textcontrast, contrast(QColor(shown.pixel(x, y)), background));
+    QVERIFY2(textcontrast >= readablecontrast,
+             qPrintable(QStringLiteral("contrast %1:1").arg(textcontrast)));
 }
 
 void Form1Test::startupWithoutAFileBuildsTheDefaultOne()

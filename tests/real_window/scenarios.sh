@@ -204,3 +204,22 @@ scenario_add_onto_a_folder() {
     main_shown
     quit
 }
+
+# The verse added is the text in the box, every character as typed.
+scenarios+=(typed_no_break_space)
+
+scenario_typed_no_break_space() {
+    echo "a no-break space typed into the box is kept in the verse file, not made a plain space"
+    local nbsp=$'\xc2\xa0'
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text "Psalm${nbsp}121"
+    add_keys Tab space
+    file_ends_with "Psalm${nbsp}121"
+    add_keys Tab Tab space
+    main_shown
+    quit
+}

@@ -133,12 +133,14 @@ AppendPlan planappend(SystemFile& file, std::uint64_t size, std::string_view tex
     if (error)
         return {};
     const std::string_view start(head.data(), static_cast<std::size_t>(headlength));
-    const std::optional<ByteOrder> order = utf16byteorder(start);
+    const TextLayout layout = textlayout(start);
+    const std::optional<ByteOrder> order = layout.utf16;
     // The reader skips a mark at the start of the text, also one that follows a UTF-16 mark.
-    const std::string_view text16 = order ? start.substr(2) : std::string_view();
-    const bool marked = order ? text16 == (order == ByteOrder::little ? "\xFF\xFE" : "\xFE\xFF")
-                              : start.starts_with(utf8mark);
-    const std::uint64_t textstart = (order ? 2 : 0) + (marked ? (order ? 2 : utf8mark.size()) : 0);
+    const std::string_view text16 = order ? start.substr(layout.textstart) : std::string_view();
+    const bool marked =
+        order ? text16.starts_with(order == ByteOrder::little ? "\xFF\xFE" : "\xFE\xFF")
+              : start.starts_with(utf8mark);
+    const std::uint64_t textstart = layout.textstart + (marked ? (order ? 2 : utf8mark.size()) : 0);
 
     AppendPlan plan;
     plan.keep = size;

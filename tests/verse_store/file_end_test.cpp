@@ -137,4 +137,22 @@ INSTANTIATE_TEST_SUITE_P(Halves, HalfCharacterAtTheEnd,
                                           testing::Values(Encoding::utf16little,
                                                           Encoding::utf16big)));
 
+// Saved as UTF-16 without a byte-order mark: the quote that opens the first verse tells the order.
+class Utf16WithoutAMark : public FileEnd, public testing::WithParamInterface<ByteOrder>
+{
+};
+
+TEST_P(Utf16WithoutAMark, ReadsAsUtf16AndGetsItsVersesInItsOwnOrder)
+{
+    const std::string old = orlinde::toutf16("\"one \xC3\xA9\"\r\n\"two\"", GetParam());
+    writebytes(file, old);
+    EXPECT_EQ(records(), (std::vector<std::string>{"one \xC3\xA9", "two"}));
+    verses.append("new");
+    EXPECT_EQ(records(), (std::vector<std::string>{"one \xC3\xA9", "two", "new"}));
+    EXPECT_EQ(readbytes(file), old + orlinde::toutf16("\r\n\"new\"\r\n", GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, Utf16WithoutAMark,
+                         testing::Values(ByteOrder::little, ByteOrder::big));
+
 } // namespace

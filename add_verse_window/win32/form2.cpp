@@ -2,8 +2,8 @@
 
 #include "verse_box.h"
 #include "win32/form1.h"
-#include "win32/unicode.h"
-#include "win32/window_look.h"
+#include "win32_common/unicode.h"
+#include "win32_common/window_look.h"
 
 namespace win32 {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "form2_core.h"
-#include "win32/top_level_window.h"
+#include "win32_common/top_level_window.h"
 
 namespace win32 {
 

@@ -1,8 +1,8 @@
 #include "verse_box.h"
 
-#include "win32/scoped_handles.h"
-#include "win32/unicode.h"
-#include "win32/window_look.h"
+#include "win32_common/scoped_handles.h"
+#include "win32_common/unicode.h"
+#include "win32_common/window_look.h"
 
 #include <commctrl.h>
 

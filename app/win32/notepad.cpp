@@ -1,7 +1,7 @@
 #include "notepad.h"
 
 #include "verse_file.h"
-#include "win32/scoped_handles.h"
+#include "win32_common/scoped_handles.h"
 
 #include <windows.h>
 

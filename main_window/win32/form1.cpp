@@ -1,6 +1,6 @@
 #include "form1.h"
 
-#include "unicode.h"
+#include "win32_common/unicode.h"
 
 #include <cstring>
 #include <iterator>

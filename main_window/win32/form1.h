@@ -1,7 +1,7 @@
 #pragma once
 
 #include "form1_core.h"
-#include "top_level_window.h"
+#include "win32_common/top_level_window.h"
 
 #include <functional>
 #include <string>

@@ -58,6 +58,9 @@ message_shown() {
     lastmessage=$(probed "$1")
     shows '1*window orlinde.exe #32770 visible=1 foreground=1 caption="Orlinde"' \
         "control orlinde.exe #32770 65535 Static focus=0 sel=0,0 text=\"$lastmessage"
+    # It belongs to the program's window that shows it, which waits for it, whatever else is active.
+    grep -q '^window orlinde.exe #32770 visible=1 .* owner=Orlinde\.Form[12]' "$work/shown" ||
+        fail "the message box belongs to none of the program's windows: $(grep '#32770' "$work/shown")"
 }
 
 dismiss_message() {

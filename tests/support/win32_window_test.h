@@ -2,7 +2,7 @@
 
 #include "verse_folder.h"
 #include "win32/form1.h"
-#include "win32/unicode.h"
+#include "win32_common/unicode.h"
 
 #include <windows.h>
 

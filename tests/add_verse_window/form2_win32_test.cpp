@@ -1,6 +1,7 @@
 #include "fake_desktop.h"
 #include "held_against_writing.h"
 #include "win32/form2.h"
+#include "win32/verse_box.h"
 #include "win32_window_test.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,17 @@ protected:
         return GetFocus() == control(Form2::Ids::Text1) && start == length && end == length;
     }
     std::string mainverse() const { return controltext(main.handle(), Form1::Ids::Label2); }
+    // Puts `text` on the clipboard, as another program's Copy does.
+    void copy(const std::wstring& text) const
+    {
+        const win32::OpenClipboard clipboard(window.handle());
+        EmptyClipboard();
+        const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+        win32::ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+        std::memcpy(win32::LockedGlobal(memory.get()).data(), text.c_str(), bytes);
+        if (SetClipboardData(CF_UNICODETEXT, memory.get()))
+            static_cast<void>(memory.release());
+    }
 
     FakeDesktop fake;
     Form1 main{verses, fake.desktop()};
@@ -176,15 +188,7 @@ TEST_F(Form2Win32Test, DoubleQuotesBecomeApostrophes)
          }},
         {"pasted",
          [&] {
-             {
-                 const win32::OpenClipboard clipboard(window.handle());
-                 EmptyClipboard();
-                 const std::size_t bytes = (verse.size() + 1) * sizeof(wchar_t);
-                 win32::ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
-                 std::memcpy(win32::LockedGlobal(memory.get()).data(), verse.c_str(), bytes);
-                 if (SetClipboardData(CF_UNICODETEXT, memory.get()))
-                     static_cast<void>(memory.release());
-             }
+             copy(verse);
              presskey('V', {VK_CONTROL});
          }},
         // What a drop or an accessibility tool does: replace the selection.
@@ -200,6 +204,50 @@ TEST_F(Form2Win32Test, DoubleQuotesBecomeApostrophes)
     }
     click(Form2::Ids::Command1);
     EXPECT_EQ(readbytes(file), "\"first\"\r\n\"second\"\r\n\"say 'amen' now\"\r\n");
+}
+
+// What is typed in any script shows as it is: two of its letters look different, where the boxes
+// of characters no font has look the same.
+TEST_F(Form2Win32Test, TextInEveryScriptIsDrawnInTheBox)
+{
+    opentheaddwindow();
+    const HWND text = control(Form2::Ids::Text1);
+    for (const auto& [script, verse] : versesinscripts) {
+        SCOPED_TRACE(script);
+        SetWindowTextW(text, L"");
+        type(verse);
+        EXPECT_EQ(win32::windowtext(text), verse);
+        std::vector<std::vector<std::uint32_t>> letters;
+        for (const wchar_t letter : verse.substr(0, 2)) {
+            SetWindowTextW(text, std::wstring(1, letter).c_str());
+            letters.push_back(clientimage(text));
+        }
+        EXPECT_TRUE(letters[0] != letters[1]) << "drawn as the boxes of missing characters";
+    }
+}
+
+// Far more than the longest verse the reader shows whole arrives whole; a paste beyond what the box
+// holds is cut, and the user is told so.
+TEST_F(Form2Win32Test, ALongPasteArrivesWholeAndACutOneIsToldOf)
+{
+    opentheaddwindow();
+    const auto length = [&] { return win32::windowtext(control(Form2::Ids::Text1)).size(); };
+    std::wstring longtext;
+    while (longtext.size() < 100'000)
+        longtext += L"Pray without ceasing.\r\n";
+    longtext.resize(100'000);
+    copy(longtext);
+    presskey('V', {VK_CONTROL});
+    ASSERT_TRUE(settle([&] { return length() > 0; }));
+    EXPECT_EQ(win32::windowtext(control(Form2::Ids::Text1)), longtext);
+    EXPECT_TRUE(fake.messages.empty());
+
+    copy(longtext.substr(0, 40'000));
+    presskey('V', {VK_CONTROL});
+    ASSERT_TRUE(settle([&] { return !fake.messages.empty(); })) << length();
+    EXPECT_EQ(length(), std::size_t{win32::versebox::limit});
+    EXPECT_EQ(fake.messages, std::vector<std::string>{"The box holds at most 131072 characters: "
+                                                      "the rest of the text was left out."});
 }
 
 TEST_F(Form2Win32Test, AddAppendsTheTextAsOneRecordAndEmptiesTheBox)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 using orlinde::defaultverses;
@@ -21,6 +22,10 @@ protected:
         ASSERT_TRUE(pumpuntil([&] { return GetForegroundWindow() == form.handle(); }, form));
     }
     std::string shownverse() const { return controltext(form.handle(), Form1::Ids::Label2); }
+    std::vector<std::uint32_t> verseimage() const
+    {
+        return clientimage(GetDlgItem(form.handle(), Form1::Ids::Label2));
+    }
     // Pumps until the main window shows `verse`.
     bool shows(const std::string& verse)
     {
@@ -90,6 +95,42 @@ TEST_F(Form1Win32Test, LaysItselfOutAgainForANewDpi)
     EXPECT_EQ(childrect(form.handle(), Form1::Ids::Label2), (RECT{80, 96, 80 + 1138, 96 + 994}));
     EXPECT_EQ(controlfont(form.handle(), Form1::Ids::Label1).lfHeight, -60);
     EXPECT_EQ(controlfont(form.handle(), Form1::Ids::Label2).lfHeight, -36);
+}
+
+// Each script is drawn, in a font that has it where "MS Sans Serif" has not: not as the boxes
+// of characters no font has. Still centred in the label.
+TEST_F(Form1Win32Test, EveryScriptIsDrawn)
+{
+    std::string records;
+    for (const auto& [script, verse] : versesinscripts)
+        records +=
+            '"' + win32::narrow(verse) + "\"\r\n\"" + win32::narrow(privateuse(verse)) + "\"\r\n";
+    writebytes(file, records);
+    loadandshow();
+    const SIZE label = clientsize(GetDlgItem(form.handle(), Form1::Ids::Label2));
+    const std::uint32_t background = verseimage().back();
+    for (const auto& [script, verse] : versesinscripts) {
+        SCOPED_TRACE(script);
+        ASSERT_TRUE(shows(win32::narrow(verse)));
+        const std::vector<std::uint32_t> drawn = verseimage();
+        presskey(VK_SPACE);
+        ASSERT_TRUE(shows(win32::narrow(privateuse(verse))));
+        EXPECT_TRUE(drawn != verseimage()) << "drawn as the boxes of missing characters";
+
+        LONG left = label.cx;
+        LONG right = 0;
+        for (LONG y = 0; y < label.cy; ++y)
+            for (LONG x = 0; x < label.cx; ++x)
+                if (drawn[static_cast<std::size_t>(y * label.cx + x)] != background) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                }
+        ASSERT_LT(left, right) << "nothing drawn";
+        EXPECT_NEAR(left + right, label.cx, 4)
+            << "not centred: ink from " << left << " to " << right;
+        presskey(VK_SPACE);
+    }
+    EXPECT_TRUE(shows(win32::narrow(versesinscripts[0].second)));
 }
 
 TEST_F(Form1Win32Test, StartupWithoutAFileSaysSoBeforeShowingAnything)

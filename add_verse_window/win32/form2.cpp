@@ -71,15 +71,14 @@ bool Form2::translatekeys(MSG& message)
 void Form2::showinsteadofmain()
 {
     form1_.hide();
-    ShowWindow(handle(), SW_SHOW);
-    SetForegroundWindow(handle());
+    bringtofront();
     readyfortyping();
 }
 
 void Form2::returntomain()
 {
     ShowWindow(handle(), SW_HIDE);
-    form1_.show();
+    form1_.bringtofront();
 }
 
 void Form2::addverse()

@@ -52,6 +52,7 @@ private:
     void setverse(const std::string& verse);
     void copy();
     void oncommand(WORD command);
+    bool inclient(POINT at) const;
 
     Form1Core core_;
     ScopedFont versefont_;
@@ -59,6 +60,8 @@ private:
     std::function<void()> addverse_;
     HWND Label1 = nullptr;
     HWND Label2 = nullptr;
+    // A press of the left button in the window, waiting for its release.
+    bool pressed_ = false;
 };
 
 } // namespace win32

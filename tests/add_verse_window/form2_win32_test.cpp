@@ -124,6 +124,37 @@ TEST_F(Form2Win32Test, TakesTurnsWithTheMainWindow)
     EXPECT_FALSE(window.isvisible());
 }
 
+// Whenever the program shows a window it is restored and in front, the box ready for typing:
+// also when it was closed minimised, from the task bar, and when the main window was minimised.
+TEST_F(Form2Win32Test, AWindowLeftMinimisedComesBackRestored)
+{
+    opentheaddwindow();
+    type(L"kept");
+    ShowWindow(window.handle(), SW_MINIMIZE);
+    PostMessageW(window.handle(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(settle([&] { return main.isvisible(); }));
+    EXPECT_FALSE(window.isvisible());
+
+    opentheaddwindow();
+    EXPECT_FALSE(IsIconic(window.handle()));
+    EXPECT_FALSE(main.isvisible());
+    EXPECT_TRUE(settle([&] { return readyfortyping(); }));
+    type(L" too");
+    EXPECT_EQ(box(), "kept too");
+
+    ShowWindow(window.handle(), SW_MINIMIZE);
+    ShowWindow(window.handle(), SW_RESTORE);
+    EXPECT_TRUE(settle([&] { return readyfortyping(); })) << "restored from the task bar";
+
+    click(Form2::Ids::Command2);
+    ASSERT_TRUE(settle([&] { return main.isvisible(); }));
+    ShowWindow(main.handle(), SW_MINIMIZE);
+    opentheaddwindow();
+    click(Form2::Ids::Command2);
+    EXPECT_TRUE(settle([&] { return GetForegroundWindow() == main.handle(); }));
+    EXPECT_FALSE(IsIconic(main.handle()));
+}
+
 TEST_F(Form2Win32Test, TabMovesTheFocusEnterStartsANewLineEscapeDoesNothing)
 {
     opentheaddwindow();
@@ -265,7 +296,7 @@ TEST_F(Form2Win32Test, AddAppendsTheTextAsOneRecordAndEmptiesTheBox)
 
 TEST_F(Form2Win32Test, AfterAddTheMainWindowShowsTheFirstRecord)
 {
-    PostMessageW(main.handle(), WM_LBUTTONUP, 0, MAKELPARAM(10, 200));
+    clickat(main.handle(), {10, 200});
     ASSERT_TRUE(settle([&] { return mainverse() == "second"; }));
     opentheaddwindow();
     type(L"new one");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -133,6 +134,57 @@ TEST_F(Form1Win32Test, EveryScriptIsDrawn)
     EXPECT_TRUE(shows(win32::narrow(versesinscripts[0].second)));
 }
 
+// What the screen shows of the window's client area, one 0x00RRGGBB value a pixel.
+std::vector<std::uint32_t> onscreen(HWND window)
+{
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const SIZE size = clientsize(window);
+    const win32::ScopedDC screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = size.cx;
+    format.bmiHeader.biHeight = -size.cy;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    const win32::ScopedDC dc(CreateCompatibleDC(screen.get()));
+    void* bits = nullptr;
+    const win32::ScopedBitmap bitmap(
+        CreateDIBSection(dc.get(), &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());
+    BitBlt(dc.get(), 0, 0, size.cx, size.cy, screen.get(), origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> image(pixels, pixels + size.cx * size.cy);
+    SelectObject(dc.get(), previous);
+    return image;
+}
+
+// After a change of scaling the window is drawn whole at the new size: it looks as one laid out
+// for that scaling from the start, with nothing left of the old layout.
+TEST_F(Form1Win32Test, AfterAChangeOfScalingTheWindowIsDrawnWhole)
+{
+    constexpr UINT newdpi = 192;
+    form.show();
+    ASSERT_TRUE(pumpuntil([&] { return GetForegroundWindow() == form.handle(); }, form));
+    RedrawWindow(form.handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+
+    Form1 fresh(verses, fake.desktop());
+    RECT place{0, 700, 1400, 1300};
+    SendMessageW(fresh.handle(), WM_DPICHANGED, MAKEWPARAM(newdpi, newdpi),
+                 reinterpret_cast<LPARAM>(&place));
+    place = {0, 0, 1400, 600};
+    SendMessageW(form.handle(), WM_DPICHANGED, MAKEWPARAM(newdpi, newdpi),
+                 reinterpret_cast<LPARAM>(&place));
+    fresh.show(SW_SHOWNOACTIVATE);
+    for (const HWND window : {form.handle(), fresh.handle()})
+        RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_EQ(clientsize(form.handle()).cx, clientsize(fresh.handle()).cx);
+    EXPECT_TRUE(onscreen(form.handle()) == onscreen(fresh.handle()))
+        << "something of the layout at 96 dots per inch is still on the screen";
+}
+
 TEST_F(Form1Win32Test, StartupWithoutAFileSaysSoBeforeShowingAnything)
 {
     bool visibleduringmessage = true;
@@ -156,6 +208,30 @@ TEST_F(Form1Win32Test, AClickShowsTheNextVerse)
         EXPECT_TRUE(shows(next[i])) << "click at " << places[i].x << "," << places[i].y;
     }
     EXPECT_TRUE(fake.messages.empty());
+}
+
+// Only a press and a release both in the window show the next verse. A release alone is what the
+// window gets of the click that closes an open menu, whose press the menu takes.
+TEST_F(Form1Win32Test, OnlyAWholeClickInTheWindowShowsTheNextVerse)
+{
+    writebytes(file, "\"one\"\r\n\"two\"\r\n\"three\"\r\n");
+    loadandshow();
+    const std::pair<const char*, std::function<void()>> notclicks[] = {
+        {"a release alone",
+         [&] { PostMessageW(form.handle(), WM_LBUTTONUP, 0, MAKELPARAM(320, 100)); }},
+        {"a press in the window, released outside it",
+         [&] {
+             PostMessageW(form.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(320, 100));
+             PostMessageW(form.handle(), WM_LBUTTONUP, 0, MAKELPARAM(320, 400));
+         }},
+    };
+    const char* const next[] = {"two", "three"};
+    for (std::size_t i = 0; i < std::size(notclicks); ++i) {
+        SCOPED_TRACE(notclicks[i].first);
+        notclicks[i].second();
+        presskey(VK_SPACE);
+        EXPECT_TRUE(shows(next[i])) << shownverse();
+    }
 }
 
 TEST_F(Form1Win32Test, SpaceRightAndNShowTheNextVerse)

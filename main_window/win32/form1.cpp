@@ -175,8 +175,17 @@ LRESULT Form1::handlemessage(UINT message, WPARAM wparam, LPARAM lparam)
     // Clicks on the labels come here too: they pass the mouse on to the window. A click is a
     // press and a release both here: a release alone may end a click that closed the menu.
     case WM_LBUTTONDOWN:
-        pressed_ = true;
-        SetCapture(handle());
+        // The first press after the menu closed, if made while it was open, closed it: it was
+        // the menu's.
+        if (!menuclosed_ ||
+            static_cast<LONG>(static_cast<DWORD>(GetMessageTime()) - *menuclosed_) > 0) {
+            pressed_ = true;
+            SetCapture(handle());
+        }
+        menuclosed_.reset();
+        return 0;
+    case WM_EXITMENULOOP:
+        menuclosed_ = GetTickCount();
         return 0;
     case WM_LBUTTONUP:
         if (pressed_) {

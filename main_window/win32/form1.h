@@ -4,6 +4,7 @@
 #include "win32_common/top_level_window.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace win32 {
@@ -62,6 +63,8 @@ private:
     HWND Label2 = nullptr;
     // A press of the left button in the window, waiting for its release.
     bool pressed_ = false;
+    // When the menu was closed, in the system's milliseconds, until the next press.
+    std::optional<DWORD> menuclosed_;
 };
 
 } // namespace win32

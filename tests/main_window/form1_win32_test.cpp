@@ -224,8 +224,13 @@ TEST_F(Form1Win32Test, OnlyAWholeClickInTheWindowShowsTheNextVerse)
              PostMessageW(form.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(320, 100));
              PostMessageW(form.handle(), WM_LBUTTONUP, 0, MAKELPARAM(320, 400));
          }},
+        {"the click that closes the open menu",
+         [&] {
+             presskey('F', {VK_MENU});
+             clickat(form.handle(), {320, 100});
+         }},
     };
-    const char* const next[] = {"two", "three"};
+    const char* const next[] = {"two", "three", "one"};
     for (std::size_t i = 0; i < std::size(notclicks); ++i) {
         SCOPED_TRACE(notclicks[i].first);
         notclicks[i].second();

@@ -5,7 +5,7 @@
 //       Prints every visible top-level window, and the program's own even when hidden, each
 //       followed by its controls, one line each:
 //         window PROGRAM CLASS visible=0|1 foreground=0|1 caption="..." x=X y=Y width=W height=H
-//                client=WxH dpi=DPI xwindow=ID path="PATH" owner=CLASS
+//                client=WxH dpi=DPI xwindow=ID path="PATH" owner=CLASS minimised=0|1
 //         control PROGRAM CLASS ID KIND focus=0|1 sel=START,END text="..." x=X y=Y width=W height=H
 //       PROGRAM is the file name of the program the window belongs to, PATH its whole path, CLASS
 //       that of the window that owns it ("-" for none).
@@ -23,6 +23,9 @@
 //       until none is left.
 //   window_probe activate PROGRAM CLASS
 //       Brings the program's shown window of that class to the front, as a task bar would.
+//   window_probe taskbar PROGRAM CLASS minimise|close
+//       Minimises or closes the program's shown window of that class, as its task bar button's
+//       menu does.
 
 #include "win32_common/scoped_handles.h"
 #include "win32_common/unicode.h"
@@ -167,7 +170,8 @@ std::string snapshot()
                " dpi=" + std::to_string(GetDpiForWindow(window)) + " xwindow=" +
                std::to_string(
                    reinterpret_cast<std::uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"))) +
-               " path=" + quoted(programpath(window)) + " owner=" + ownerclass(window) + '\n';
+               " path=" + quoted(programpath(window)) + " owner=" + ownerclass(window) +
+               " minimised=" + (IsIconic(window) ? "1" : "0") + '\n';
         describecontrols(window, owner, thread.hwndFocus, out);
     }
     return out;
@@ -277,6 +281,15 @@ int close(std::wstring_view name)
     return 1;
 }
 
+int taskbar(std::wstring_view name, std::wstring_view kind, std::wstring_view command)
+{
+    const WPARAM syscommand = command == L"minimise" ? SC_MINIMIZE : SC_CLOSE;
+    for (const HWND window : toplevelwindows())
+        if (IsWindowVisible(window) && programname(window) == name && classname(window) == kind)
+            return PostMessageW(window, WM_SYSCOMMAND, syscommand, 0) ? 0 : 1;
+    return 1;
+}
+
 int activate(std::wstring_view name, std::wstring_view kind)
 {
     for (const HWND window : toplevelwindows())
@@ -306,7 +319,11 @@ int wmain(int argc, wchar_t* argv[])
         return close(argv[2]);
     if (command == L"activate" && argc == 4)
         return activate(argv[2], argv[3]);
+    if (command == L"taskbar" && argc == 5 &&
+        (argv[4] == std::wstring_view(L"minimise") || argv[4] == std::wstring_view(L"close")))
+        return taskbar(argv[2], argv[3], argv[4]);
     print(stderr, "usage: window_probe show | wait SECONDS CONDITION... | hold FILE RELEASE | "
-                  "close PROGRAM | activate PROGRAM CLASS\n");
+                  "close PROGRAM | activate PROGRAM CLASS | "
+                  "taskbar PROGRAM CLASS minimise|close\n");
     return 2;
 }

@@ -155,6 +155,32 @@ TEST_F(Form2Win32Test, AWindowLeftMinimisedComesBackRestored)
     EXPECT_FALSE(IsIconic(main.handle()));
 }
 
+// After a change of scaling the window is drawn whole at the new size, as one laid out for that
+// scaling from the start.
+TEST_F(Form2Win32Test, AfterAChangeOfScalingTheWindowIsDrawnWhole)
+{
+    constexpr UINT newdpi = 192;
+    opentheaddwindow();
+    RedrawWindow(window.handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+
+    Form2 fresh(verses, main, fake.desktop());
+    changedpi(fresh.handle(), newdpi, {0, 700, 1400, 1300});
+    changedpi(window.handle(), newdpi, {0, 0, 1400, 600});
+    ShowWindow(fresh.handle(), SW_SHOWNOACTIVATE);
+    for (const HWND shown : {window.handle(), fresh.handle()})
+        RedrawWindow(shown, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_EQ(clientsize(window.handle()).cx, clientsize(fresh.handle()).cx);
+    // Above the box and the buttons, whose focus and caret differ.
+    const auto heading = [&](HWND shown) {
+        std::vector<std::uint32_t> image = onscreen(shown);
+        const RECT box = childrect(shown, Form2::Ids::Text1);
+        image.resize(static_cast<std::size_t>(box.top * clientsize(shown).cx));
+        return image;
+    };
+    EXPECT_TRUE(heading(window.handle()) == heading(fresh.handle()))
+        << "something of the layout at 96 dots per inch is still on the screen";
+}
+
 TEST_F(Form2Win32Test, TabMovesTheFocusEnterStartsANewLineEscapeDoesNothing)
 {
     opentheaddwindow();

@@ -134,33 +134,6 @@ TEST_F(Form1Win32Test, EveryScriptIsDrawn)
     EXPECT_TRUE(shows(win32::narrow(versesinscripts[0].second)));
 }
 
-// What the screen shows of the window's client area, one 0x00RRGGBB value a pixel.
-std::vector<std::uint32_t> onscreen(HWND window)
-{
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    const SIZE size = clientsize(window);
-    const win32::ScopedDC screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = size.cx;
-    format.bmiHeader.biHeight = -size.cy;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    const win32::ScopedDC dc(CreateCompatibleDC(screen.get()));
-    void* bits = nullptr;
-    const win32::ScopedBitmap bitmap(
-        CreateDIBSection(dc.get(), &format, DIB_RGB_COLORS, &bits, nullptr, 0));
-    const HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());
-    BitBlt(dc.get(), 0, 0, size.cx, size.cy, screen.get(), origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    std::vector<std::uint32_t> image(pixels, pixels + size.cx * size.cy);
-    SelectObject(dc.get(), previous);
-    return image;
-}
-
 // After a change of scaling the window is drawn whole at the new size: it looks as one laid out
 // for that scaling from the start, with nothing left of the old layout.
 TEST_F(Form1Win32Test, AfterAChangeOfScalingTheWindowIsDrawnWhole)
@@ -171,12 +144,8 @@ TEST_F(Form1Win32Test, AfterAChangeOfScalingTheWindowIsDrawnWhole)
     RedrawWindow(form.handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 
     Form1 fresh(verses, fake.desktop());
-    RECT place{0, 700, 1400, 1300};
-    SendMessageW(fresh.handle(), WM_DPICHANGED, MAKEWPARAM(newdpi, newdpi),
-                 reinterpret_cast<LPARAM>(&place));
-    place = {0, 0, 1400, 600};
-    SendMessageW(form.handle(), WM_DPICHANGED, MAKEWPARAM(newdpi, newdpi),
-                 reinterpret_cast<LPARAM>(&place));
+    changedpi(fresh.handle(), newdpi, {0, 700, 1400, 1300});
+    changedpi(form.handle(), newdpi, {0, 0, 1400, 600});
     fresh.show(SW_SHOWNOACTIVATE);
     for (const HWND window : {form.handle(), fresh.handle()})
         RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);

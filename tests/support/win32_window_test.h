@@ -178,6 +178,39 @@ inline std::vector<std::uint32_t> clientimage(HWND control)
     return image;
 }
 
+// What the screen shows of the window's client area, one 0x00RRGGBB value a pixel.
+inline std::vector<std::uint32_t> onscreen(HWND window)
+{
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const SIZE size = clientsize(window);
+    const win32::ScopedDC screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = size.cx;
+    format.bmiHeader.biHeight = -size.cy;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    const win32::ScopedDC dc(CreateCompatibleDC(screen.get()));
+    void* bits = nullptr;
+    const win32::ScopedBitmap bitmap(
+        CreateDIBSection(dc.get(), &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());
+    BitBlt(dc.get(), 0, 0, size.cx, size.cy, screen.get(), origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> image(pixels, pixels + size.cx * size.cy);
+    SelectObject(dc.get(), previous);
+    return image;
+}
+
+// Tells `window` that it is now on a monitor at `dpi` and moves it to `place`, as Windows does.
+inline void changedpi(HWND window, UINT dpi, RECT place)
+{
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&place));
+}
+
 // The same number of characters as `verse`, spaces where it has them, from the private use area,
 // which no font has: drawn as the boxes of characters no font has.
 inline std::wstring privateuse(std::wstring_view verse)

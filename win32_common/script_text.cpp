@@ -279,8 +279,11 @@ public:
         std::vector<SCRIPT_ITEM> items(text.size() + 2);
         SCRIPT_STATE state{};
         state.uBidiLevel = readsrighttoleft(text) ? 1 : 0;
+        // Given no control at all, wine leaves the space after a word written from right to left
+        // in that word's direction, on the wrong side of it.
+        const SCRIPT_CONTROL control{};
         int count = 0;
-        if (FAILED(ScriptItemize(text.data(), length, length + 1, nullptr, &state, items.data(),
+        if (FAILED(ScriptItemize(text.data(), length, length + 1, &control, &state, items.data(),
                                  &count)))
             return;
         for (int item = 0; item < count; ++item) {

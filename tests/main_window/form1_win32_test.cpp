@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -152,6 +153,36 @@ TEST_F(Form1Win32Test, AfterAChangeOfScalingTheWindowIsDrawnWhole)
     ASSERT_EQ(clientsize(form.handle()).cx, clientsize(fresh.handle()).cx);
     EXPECT_TRUE(onscreen(form.handle()) == onscreen(fresh.handle()))
         << "something of the layout at 96 dots per inch is still on the screen";
+}
+
+// A word written from right to left among words written from left to right keeps a space on
+// each side: the two gaps around it are as wide as each other.
+TEST_F(Form1Win32Test, AWordWrittenFromRightToLeftKeepsItsSpaces)
+{
+    writebytes(file, "\"a \xD7\xA9\xD7\x9E\xD7\xA2 b\"\r\n");
+    loadandshow();
+    const std::vector<std::uint32_t> drawn = verseimage();
+    const SIZE label = clientsize(GetDlgItem(form.handle(), Form1::Ids::Label2));
+    const std::uint32_t background = drawn.back();
+    std::vector<bool> ink(static_cast<std::size_t>(label.cx));
+    for (LONG y = 0; y < label.cy; ++y)
+        for (LONG x = 0; x < label.cx; ++x)
+            if (drawn[static_cast<std::size_t>(y * label.cx + x)] != background)
+                ink[static_cast<std::size_t>(x)] = true;
+    // The widths of the empty stretches between the first and the last column with ink.
+    std::vector<int> gaps;
+    const auto first = std::find(ink.begin(), ink.end(), true);
+    const auto last = std::find(ink.rbegin(), ink.rend(), true).base();
+    for (auto at = first; at < last;) {
+        const auto gap = std::find(at, last, false);
+        at = std::find(gap, last, true);
+        if (at > gap)
+            gaps.push_back(static_cast<int>(at - gap));
+    }
+    std::sort(gaps.rbegin(), gaps.rend());
+    ASSERT_GE(gaps.size(), 2u);
+    EXPECT_NEAR(gaps[0], gaps[1], 2)
+        << "the spaces around the word are " << gaps[0] << " and " << gaps[1] << " pixels wide";
 }
 
 TEST_F(Form1Win32Test, StartupWithoutAFileSaysSoBeforeShowingAnything)

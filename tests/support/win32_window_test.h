@@ -154,10 +154,9 @@ inline bool choosemenu(HWND window, std::wstring_view caption)
     return false;
 }
 
-// A control's client area as it draws it, one 0x00RRGGBB value a pixel, row by row.
-inline std::vector<std::uint32_t> clientimage(HWND control)
+// A bitmap of `size`, top row first, one 0x00RRGGBB value a pixel.
+inline BITMAPINFO topdownformat(SIZE size)
 {
-    const SIZE size = clientsize(control);
     BITMAPINFO format{};
     format.bmiHeader.biSize = sizeof format.bmiHeader;
     format.bmiHeader.biWidth = size.cx;
@@ -165,6 +164,14 @@ inline std::vector<std::uint32_t> clientimage(HWND control)
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
+    return format;
+}
+
+// A control's client area as it draws it, one 0x00RRGGBB value a pixel, row by row.
+inline std::vector<std::uint32_t> clientimage(HWND control)
+{
+    const SIZE size = clientsize(control);
+    const BITMAPINFO format = topdownformat(size);
     const win32::ScopedDC dc(CreateCompatibleDC(nullptr));
     void* bits = nullptr;
     const win32::ScopedBitmap bitmap(
@@ -185,13 +192,7 @@ inline std::vector<std::uint32_t> onscreen(HWND window)
     ClientToScreen(window, &origin);
     const SIZE size = clientsize(window);
     const win32::ScopedDC screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = size.cx;
-    format.bmiHeader.biHeight = -size.cy;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO format = topdownformat(size);
     const win32::ScopedDC dc(CreateCompatibleDC(screen.get()));
     void* bits = nullptr;
     const win32::ScopedBitmap bitmap(

@@ -17,7 +17,7 @@
 #   editor_started FILE    waits until the system's editor has been started on FILE
 #   ended STATUS           waits until the program has ended, with STATUS
 #   stop                   ends the program and what it started, if they still run
-#   box_holds TEXT         checks that the Add Verse window's box holds exactly TEXT
+#   box_holds TEXT         checks that the Add Verse window's box holds exactly TEXT, not empty
 #   verse_copied TEXT      checks that Ctrl+C on the main window copies the verse TEXT
 #   lock_verse_file        has another program take the lock every writer of the verse file takes
 #   unlock_verse_file      ends that program, if it runs, so the lock is let go

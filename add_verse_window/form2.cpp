@@ -4,6 +4,7 @@
 #include "verse_text_box.h"
 #include "window_look.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -23,7 +24,31 @@ QPushButton* createbutton(const QString& caption, const char* name, const QRect&
     return button;
 }
 
+// A plain QWidget is announced as a part of some window; this one is a window of its own.
+QAccessibleInterface* accessiblewindow(const QString& classname, QObject* object)
+{
+    if (classname == QLatin1String("Form2") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+// Shows a window as the one to use now: restored if it was minimised, in front, with the keyboard.
+void bringup(QWidget& window)
+{
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void announceasawindow()
+{
+    QAccessible::installFactory(accessiblewindow);
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(announceasawindow)
 
 Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop, QWidget* parent)
     : QWidget(parent, Qt::Window), form1_(form1), core_(verses, form1.core(), std::move(desktop))
@@ -31,7 +56,8 @@ Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop, QWidge
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Add Verse"));
     setAccessibleName(QStringLiteral("Add Verse"));
-    windowlook::paintclientarea(this, twips(9045, 1980));
+    windowlook::paintbackground(this);
+    setFixedSize(twips(9045, 1980));
 
     Label1 = windowlook::createheading(this, twips(1200, 0, 5295, 615));
 
@@ -55,16 +81,14 @@ Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop, QWidge
 void Form2::showinsteadofmain()
 {
     form1_.hide();
-    show();
-    activateWindow();
+    bringup(*this);
     readyfortyping();
 }
 
 void Form2::returntomain()
 {
     hide();
-    form1_.show();
-    form1_.activateWindow();
+    bringup(form1_);
 }
 
 void Form2::closeEvent(QCloseEvent* event)
@@ -75,7 +99,7 @@ void Form2::closeEvent(QCloseEvent* event)
 
 void Form2::addverse()
 {
-    core_.addverse(Text1->toPlainText().toStdString(), [this] { Text1->clear(); });
+    core_.addverse(Text1->verse().toStdString(), [this] { Text1->clear(); });
     readyfortyping();
 }
 

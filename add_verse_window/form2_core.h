@@ -19,7 +19,8 @@ public:
 
     // Appends `text` as one record, starts the cycle again and shows its first verse on the main
     // window. `clearbox` empties the text box once the verse is in the file. When the verse cannot
-    // be written the user is told why, the file is as it was and the text stays in the box.
+    // be written the user is told why, the file is as it was, the text stays in the box and the
+    // cycle goes on where it was. A file that cannot be read again afterwards ends nothing.
     void addverse(const std::string& text, const std::function<void()>& clearbox);
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,9 +12,12 @@ struct Desktop
 {
     // Shows `text` in a modal box with only an OK button and no icon; returns once it is dismissed.
     std::function<void(const std::string& text)> showmessage;
-    // Starts the system's text editor on `file` without waiting for it. Throws
+    // Starts the system's text editor on `file` (a UTF-8 path) without waiting for it. Throws
     // std::runtime_error when it cannot.
-    std::function<void(const std::filesystem::path& file)> starteditor;
+    std::function<void(const std::string& file)> starteditor;
+    // Waits about that long while the windows keep painting and what the user does waits: for
+    // another program to let go of the verse file.
+    std::function<void(std::chrono::milliseconds)> waitpainting;
     // The program's answer to a failure nothing else handles: report it, then end.
     std::function<void(const std::string& failure)> fail;
     // Set once a failure was handed to `fail`, in every copy: the program is ending.

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "verse_label.h"
 #include "window_look.h"
 
 #include <QAccessible>
@@ -28,19 +29,24 @@ Form1::Form1(orlinde::VerseSource& verses, Desktop desktop, QWidget* parent)
 
 void Form1::createlabels()
 {
+    // The whole client area, however large the window is made, is the window's background; the
+    // controls keep their places in its top left corner.
     auto* client = new QWidget(this);
-    windowlook::paintclientarea(client, twips(10065, 3255));
+    windowlook::paintbackground(client);
+    client->setMinimumSize(twips(10065, 3255));
+    client->resize(client->minimumSize());
     setCentralWidget(client);
 
     Label1 = windowlook::createheading(client, twips(2280, 120, 5175, 735));
 
     // Taller than the window on purpose: a long verse is cut off at the bottom edge.
-    Label2 = new QLabel(QStringLiteral("Label2"), client);
+    Label2 = new VerseLabel(QStringLiteral("Label2"), client);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setTextFormat(Qt::PlainText);
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label2->setWordWrap(true);
     Label2->setFont(windowlook::font(13.5));
+    QPalette palette = Label2->palette();
+    palette.setColor(QPalette::WindowText, windowlook::versetext);
+    Label2->setPalette(palette);
     Label2->setGeometry(twips(600, 720, 8535, 7455));
     // No accessible name of its own: a screen reader reads the verse itself.
     Label2->setAccessibleDescription(tr("The verse shown"));

@@ -7,6 +7,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class VerseLabel;
 
 namespace orlinde {
 class VerseSource;
@@ -52,7 +53,7 @@ private:
 
     Form1Core core_;
     QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
+    VerseLabel* Label2 = nullptr;
     QMenu* f = nullptr;
     QAction* addv = nullptr;
     QAction* everses = nullptr;

@@ -2,6 +2,17 @@
 
 #include "verse_source.h"
 
+std::string showable(std::string verse)
+{
+    // A NUL would end the text early wherever it is handed on as a C string (Windows' labels
+    // and clipboard): it shows as the replacement character instead.
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    for (std::size_t at = verse.find('\0'); at != std::string::npos;
+         at = verse.find('\0', at + replacement.size()))
+        verse.replace(at, 1, replacement);
+    return verse;
+}
+
 Form1Core::Form1Core(orlinde::VerseSource& verses, Desktop desktop,
                      std::function<void(const std::string&)> setverse)
     : verses_(verses), desktop_(std::move(desktop)), setverse_(std::move(setverse))
@@ -14,6 +25,7 @@ void Form1Core::load()
         if (error != std::errc::no_such_file_or_directory)
             throw orlinde::VerseFileError("open", verses_.file(), error);
         desktop_.showmessage(std::string(buildingmessage));
+        // A file put in place while the message waited is kept and read like any other.
         verses_.builddefaults();
         verses_.openorthrow();
     }
@@ -28,7 +40,7 @@ void Form1Core::showverse()
 void Form1Core::shownextverse()
 {
     if (const orlinde::VerseOutcome verse = verses_.nextverse())
-        setverse_(*verse);
+        setverse_(showable(*verse));
     else
         desktop_.showmessage(std::string(notfoundmessage));
 }

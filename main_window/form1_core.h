@@ -14,6 +14,9 @@ class VerseSource;
 inline constexpr std::string_view buildingmessage = "prayer verses not found!  Building...";
 inline constexpr std::string_view notfoundmessage = "prayer verses not found!";
 
+// `verse` as the windows show and copy it: every character readable, a NUL as U+FFFD.
+std::string showable(std::string verse);
+
 // What the main window does beyond drawing and input, shared by every front-end: the start-up,
 // the next verse and Edit Verses. The window shows a verse when told to through `setverse`.
 class Form1Core

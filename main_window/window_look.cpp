@@ -29,13 +29,12 @@ QLabel* createheading(QWidget* parent, const QRect& geometry)
     return label;
 }
 
-void paintclientarea(QWidget* client, const QSize& size)
+void paintbackground(QWidget* widget)
 {
-    QPalette palette = client->palette();
+    QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, background);
-    client->setPalette(palette);
-    client->setAutoFillBackground(true);
-    client->setFixedSize(size);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 } // namespace windowlook

@@ -29,6 +29,9 @@ constexpr QRect twips(int left, int top, int width, int height)
 }
 
 inline const QColor background(255, 192, 128);
+// The verse's colour: the usual dark text, whatever the desktop's colour scheme, since it stands
+// on the windows' own light background.
+inline const QColor versetext(0, 0, 0);
 
 // "MS Sans Serif", or the system's sans serif where it is missing.
 QFont font(qreal pointsize, bool italic = false);
@@ -36,7 +39,7 @@ QFont font(qreal pointsize, bool italic = false);
 // The grey "Orlinde" heading at the top of each window.
 QLabel* createheading(QWidget* parent, const QRect& geometry);
 
-// The window's client area: a fixed-size area in the background colour.
-void paintclientarea(QWidget* client, const QSize& size);
+// Fills the widget with the background colour.
+void paintbackground(QWidget* widget);
 
 } // namespace windowlook

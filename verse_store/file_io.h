@@ -1,11 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
-// The verse store's few calls into the system, the same on every system it builds for.
+// The verse store's few calls into the system: one interface, implemented once for POSIX systems
+// (file_io_posix.cpp) and once for Windows (file_io_windows.cpp). Paths are UTF-8 throughout;
+// only the Windows half turns them into UTF-16, at the call.
 
 namespace orlinde {
 
@@ -13,15 +17,28 @@ namespace orlinde {
 // differ when the file at a name was replaced or written meanwhile.
 struct FileStamp
 {
-    std::uint64_t device = 0; // with `file`, which file it is; 0 where a name gives no cheap id
+    std::uint64_t device = 0; // with `file`, which file it is
     std::uint64_t file = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0; // in the system's own units
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-// The stamp of the file at `path` now, following links; `error` says why there is none.
-FileStamp stampof(const std::filesystem::path& path, std::error_code& error);
+// The folder that holds `path`, and the name beside `path` with `suffix` added to it.
+std::string folderof(std::string_view path);
+std::string siblingof(std::string_view path, std::string_view suffix);
+
+// The system's reason for `reason`, in words, as UTF-8.
+std::string systemreason(std::error_code reason);
+
+// How long an Add waits for another program to let go of the file, and how often it looks again.
+inline constexpr std::chrono::milliseconds lockpatience{2000};
+inline constexpr std::chrono::milliseconds lockretry{1};
+// Called while the lock is awaited, with how long to wait: the caller keeps its windows painting.
+using LockWait = std::function<void(std::chrono::milliseconds)>;
+
+// Lets other programs run for `time`, or, for no time, once.
+void pausefor(std::chrono::microseconds time);
 
 // One open file of the system's own: no stdio buffer under the reader's, and every failure with
 // the system's own reason.
@@ -40,14 +57,27 @@ public:
     SystemFile() = default;
     // On failure the file is not open and `error` says why. A link whose target is missing is
     // refused with versefile_errc::dangling_link, and nothing is created at its target.
-    SystemFile(const std::filesystem::path& path, Mode mode, std::error_code& error);
+    SystemFile(const std::string& path, Mode mode, std::error_code& error);
     ~SystemFile();
     SystemFile(SystemFile&& other) noexcept;
     SystemFile& operator=(SystemFile&& other) noexcept;
 
     bool isopen() const;
-    // The stamp of the file as it was opened.
+    // The stamp of the file as it was opened, or as restamp last found it.
     const FileStamp& stamp() const { return stamp_; }
+    std::error_code restamp();
+    // Takes `stamp` for the file's: it was written and put back as it was, and reading goes on.
+    void takestamp(const FileStamp& stamp) { stamp_ = stamp; }
+    // Whether this handle created the file (append only).
+    bool created() const { return created_; }
+
+    // Lets go of the system's handle between reads where holding it would keep other programs
+    // from saving the file (Windows); elsewhere it keeps it. The position is kept either way.
+    void letgo();
+    // Takes the file up again after letgo at the position it had, if the file at the name is
+    // still the one opened and unchanged. False when it was replaced, written or removed since,
+    // or cannot be opened: the file is then closed.
+    bool takeback();
 
     // The bytes read at the current position, 0 at the end; on failure -1 and `error` set.
     std::int64_t read(char* buffer, std::size_t size, std::error_code& error);
@@ -56,28 +86,42 @@ public:
     std::int64_t readat(std::uint64_t offset, char* buffer, std::size_t size,
                         std::error_code& error);
 
-    // Waits for the exclusive lock every writer of the verse file takes, held until close.
-    std::error_code lock();
+    // Takes the exclusive lock every writer of the verse file takes, held until close. While
+    // another program holds it, tries again every `lockretry` through `wait`, and gives up after
+    // `lockpatience` with versefile_errc::in_use.
+    std::error_code lock(const LockWait& wait);
+    // One try at that lock, without waiting.
+    std::error_code trylock(bool& locked);
     std::error_code size(std::uint64_t& bytes);
     // One write of all of `bytes` at the end of the file, wherever another writer left it.
     std::error_code append(std::string_view bytes);
     std::error_code truncate(std::uint64_t bytes);
-    // Returns once what was written is on the disk.
+    // Returns once what was written is on the disk; for a file this handle created, its entry in
+    // the folder too.
     std::error_code flush();
+    // Removes the file this handle created, if it is still empty and still at its name, and
+    // closes it.
+    void removeifcreatedempty();
     void close();
 
 private:
+    std::string path_;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
     int fd_ = -1;
 #endif
+    std::uint64_t position_ = 0; // kept across letgo
     FileStamp stamp_;
+    bool created_ = false;
 };
 
-// Creates `path` afresh with `bytes` and makes it durable: written beside it, flushed to the
-// disk, then renamed over it, so a failure or a crash leaves either the old file or the whole
-// new one. A link at `path` is followed: the file it names is replaced, the link kept.
-std::error_code replacefile(const std::filesystem::path& path, std::string_view bytes);
+// What createfile found at the name.
+enum class Created { created, nametaken };
+
+// Creates `path` with `bytes`, durably and only where nothing stands: written beside it, flushed
+// to the disk, then put in place without replacing anything. When something took the name
+// meanwhile it is left as it is and Created::nametaken comes back.
+Created createfile(const std::string& path, std::string_view bytes, std::error_code& error);
 
 } // namespace orlinde

@@ -91,13 +91,18 @@ void appendunit(std::string& out, char32_t unit, ByteOrder order)
 
 } // namespace
 
-std::optional<ByteOrder> utf16byteorder(std::string_view start)
+TextLayout textlayout(std::string_view start)
 {
+    constexpr std::uint64_t marklength = 2;
     if (start.starts_with("\xFF\xFE"))
-        return ByteOrder::little;
+        return {ByteOrder::little, marklength};
     if (start.starts_with("\xFE\xFF"))
-        return ByteOrder::big;
-    return std::nullopt;
+        return {ByteOrder::big, marklength};
+    if (start.starts_with(std::string_view("\x22\x00", 2)))
+        return {ByteOrder::little, 0};
+    if (start.starts_with(std::string_view("\x00\x22", 2)))
+        return {ByteOrder::big, 0};
+    return {};
 }
 
 std::string toutf16(std::string_view utf8, ByteOrder order)
@@ -143,18 +148,19 @@ std::size_t TextSource::startreading(char* buffer, std::size_t size)
             break;
         count += more;
     }
-    const std::optional<ByteOrder> order = utf16byteorder(std::string_view(buffer, count));
-    if (!order) {
+    const TextLayout layout = textlayout(std::string_view(buffer, count));
+    if (!layout.utf16) {
         kind_ = Kind::bytes;
         return count;
     }
     kind_ = Kind::utf16;
-    order_ = *order;
+    order_ = *layout.utf16;
+    const auto textstart = static_cast<std::size_t>(layout.textstart);
     raw_ = std::make_unique_for_overwrite<char[]>(rawsize);
-    rawlength_ = count - 2;
-    std::memcpy(raw_.get(), buffer + 2, rawlength_);
-    rawoffset_ = 2;
-    checkpoints_.push_back({0, 2});
+    rawlength_ = count - textstart;
+    std::memmove(raw_.get(), buffer + textstart, rawlength_);
+    rawoffset_ = textstart;
+    checkpoints_.push_back({0, textstart});
     return decode(buffer, size);
 }
 

@@ -13,17 +13,23 @@ namespace orlinde {
 
 enum class ByteOrder { little, big };
 
-// The byte order that a UTF-16 byte-order mark at the start of a file gives, or nothing when the
-// file does not start with one.
-std::optional<ByteOrder> utf16byteorder(std::string_view start);
+// How a verse file's text is stored, told by its first bytes: UTF-16 when it starts with a
+// UTF-16 byte-order mark, or with a double quote in UTF-16 (22 00 or 00 22: a file saved without
+// the mark), in that byte order; otherwise bytes, UTF-8 or not.
+struct TextLayout
+{
+    std::optional<ByteOrder> utf16;
+    std::uint64_t textstart = 0; // where the text begins, after the mark
+};
+TextLayout textlayout(std::string_view start);
 
 // UTF-8 text as UTF-16 in `order`, without a byte-order mark. What is not valid UTF-8 becomes
 // U+FFFD.
 std::string toutf16(std::string_view utf8, ByteOrder order);
 
-// The verse file's bytes as the record reader reads them: a file that starts with a UTF-16
-// byte-order mark (as Notepad's "Unicode" saves it) is turned into UTF-8 as it is read, the mark
-// left out; every other file passes through as it is. Unpaired surrogates and an odd last byte
+// The verse file's bytes as the record reader reads them: a UTF-16 file (see textlayout; as
+// Notepad's "Unicode" saves it) is turned into UTF-8 as it is read, the mark left out; every
+// other file passes through as it is. Unpaired surrogates and an odd last byte
 // become U+FFFD.
 //
 // Streaming either way: it holds one buffer of the file, and a position in the UTF-8 text every

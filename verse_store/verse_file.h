@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,6 +36,7 @@ std::string encoderecord(std::string_view text);
 enum class versefile_errc {
     not_a_regular_file = 1,
     dangling_link, // a link whose target is missing: never replaced by a new file
+    in_use,        // another program holds the writers' lock and does not let go
 };
 std::error_code make_error_code(versefile_errc e);
 
@@ -44,14 +44,14 @@ std::error_code make_error_code(versefile_errc e);
 class VerseFileError : public std::runtime_error
 {
 public:
-    VerseFileError(std::string_view operation, const std::filesystem::path& file,
-                   std::error_code reason);
+    // `file` is the file's path in UTF-8.
+    VerseFileError(std::string_view operation, const std::string& file, std::error_code reason);
 
-    const std::filesystem::path& file() const { return file_; }
+    const std::string& file() const { return file_; }
     std::error_code reason() const { return reason_; }
 
 private:
-    std::filesystem::path file_;
+    std::string file_;
     std::error_code reason_;
 };
 

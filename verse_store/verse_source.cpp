@@ -1,12 +1,8 @@
 #include "verse_source.h"
 
-#include "file_io.h"
+#include "file_end.h"
 #include "record_reader.h"
 #include "text_source.h"
-
-#include <algorithm>
-
-namespace fs = std::filesystem;
 
 namespace orlinde {
 
@@ -15,12 +11,14 @@ namespace {
 class FileSource : public ByteSource
 {
 public:
-    FileSource(const fs::path& path, std::error_code& error)
+    FileSource(const std::string& path, std::error_code& error)
         : file_(path, SystemFile::Mode::read, error), path_(path)
     {
     }
 
-    const FileStamp& stamp() const { return file_.stamp(); }
+    SystemFile& file() { return file_; }
+    void letgo() { file_.letgo(); }
+    bool takeback() { return file_.takeback(); }
 
     std::size_t read(char* buffer, std::size_t size) override
     {
@@ -44,51 +42,15 @@ public:
 
 private:
     SystemFile file_;
-    fs::path path_;
+    std::string path_;
     bool ended_ = false;
 };
-
-// Whether `last`, the file's last character of `unit` bytes, is a line end.
-bool islineend(const char* last, std::optional<ByteOrder> order)
-{
-    const char high = order == ByteOrder::little ? last[1] : order == ByteOrder::big ? last[0] : 0;
-    const char low = order == ByteOrder::big ? last[1] : last[0];
-    return high == 0 && (low == '\r' || low == '\n');
-}
-
-// The bytes that add a record holding `text` to the end of `file`, `size` bytes long, in the
-// file's own encoding: UTF-16 with its byte order when it starts with that mark, else UTF-8. When
-// the last line has no line end, one goes first, or the new record would run on from it.
-std::string recordbytes(SystemFile& file, std::uint64_t size, std::string_view text,
-                        std::error_code& error)
-{
-    char start[2] = {};
-    const std::int64_t startlength = size > 0 ? file.readat(0, start, 2, error) : 0;
-    const std::optional<ByteOrder> order = utf16byteorder(
-        std::string_view(start, static_cast<std::size_t>(std::max<std::int64_t>(startlength, 0))));
-    const std::uint64_t unit = order ? 2 : 1;
-    const std::uint64_t contents = order ? size - 2 : size;
-
-    std::string bytes;
-    bool lineended = contents == 0;
-    if (contents % unit != 0) {
-        bytes += '\0'; // completes the unit the file was cut in the middle of
-    } else if (!lineended) {
-        char last[2] = {};
-        lineended =
-            file.readat(size - unit, last, unit, error) == static_cast<std::int64_t>(unit) &&
-            islineend(last, order);
-    }
-    const std::string record = (lineended ? "" : "\r\n") + encoderecord(text);
-    bytes += order ? toutf16(record, *order) : record;
-    return bytes;
-}
 
 } // namespace
 
 struct VerseSource::Reading
 {
-    Reading(const fs::path& path, std::error_code& error)
+    Reading(const std::string& path, std::error_code& error)
         : source(path, error), text(source), reader(text)
     {
     }
@@ -98,7 +60,24 @@ struct VerseSource::Reading
     RecordReader reader;
 };
 
-VerseSource::VerseSource(fs::path file) : file_(std::move(file)) {}
+namespace {
+
+// Lets go of the file when a request is done, however it ends.
+class LetGoAfter
+{
+public:
+    explicit LetGoAfter(FileSource& source) : source_(source) {}
+    ~LetGoAfter() { source_.letgo(); }
+    LetGoAfter(const LetGoAfter&) = delete;
+    LetGoAfter& operator=(const LetGoAfter&) = delete;
+
+private:
+    FileSource& source_;
+};
+
+} // namespace
+
+VerseSource::VerseSource(std::string file) : file_(std::move(file)) {}
 
 VerseSource::~VerseSource() = default;
 
@@ -109,6 +88,7 @@ std::error_code VerseSource::open()
     auto reading = std::make_unique<Reading>(file_, error);
     if (error)
         return error;
+    reading->source.letgo();
     reading_ = std::move(reading);
     return {};
 }
@@ -129,34 +109,51 @@ bool VerseSource::isopen() const
     return reading_ != nullptr;
 }
 
+// The reading state, with the file taken up again where it was left; none when the file at the
+// name is no longer the one that was opened.
+VerseSource::Reading* VerseSource::resumed()
+{
+    if (reading_ && !reading_->source.takeback())
+        close();
+    return reading_.get();
+}
+
 bool VerseSource::atend()
 {
-    return !reading_ || reading_->reader.atend();
+    Reading* reading = resumed();
+    if (!reading)
+        return true;
+    const LetGoAfter done(reading->source);
+    return reading->reader.atend();
 }
 
 std::string VerseSource::readnext()
 {
-    return reading_ ? reading_->reader.readnext() : std::string();
-}
-
-bool VerseSource::changedsinceopen() const
-{
-    std::error_code error;
-    return stampof(file_, error) != reading_->source.stamp() || error;
+    Reading* reading = resumed();
+    if (!reading)
+        return {};
+    const LetGoAfter done(reading->source);
+    return reading->reader.readnext();
 }
 
 VerseOutcome VerseSource::nextverse()
 {
     // When an editor or another program has changed the file, its first record comes next.
-    if (!atend() && !changedsinceopen())
-        return readnext();
-    close();
+    if (Reading* reading = resumed()) {
+        const LetGoAfter done(reading->source);
+        if (!reading->reader.atend())
+            return reading->reader.readnext();
+    }
     if (open())
         return std::nullopt;
+    Reading* reading = resumed();
+    if (!reading)
+        return std::nullopt;
+    const LetGoAfter done(reading->source);
     try {
-        if (atend())
+        if (reading->reader.atend())
             return std::nullopt;
-        return readnext();
+        return reading->reader.readnext();
     } catch (const VerseFileError&) {
         return std::nullopt;
     }
@@ -167,11 +164,13 @@ void VerseSource::builddefaults()
     std::string contents;
     for (const std::string_view verse : defaultverses)
         contents += encoderecord(verse);
-    if (const std::error_code error = replacefile(file_, contents))
+    std::error_code error;
+    createfile(file_, contents, error);
+    if (error)
         throw VerseFileError("create", file_, error);
 }
 
-void VerseSource::append(std::string_view text)
+void VerseSource::append(std::string_view text, const LockWait& wait)
 {
     std::error_code error;
     SystemFile file(file_, SystemFile::Mode::append, error);
@@ -179,18 +178,28 @@ void VerseSource::append(std::string_view text)
     // write and a cut-back, so a cut-back removes this write's bytes and nothing else.
     std::uint64_t oldsize = 0;
     if (!error)
-        error = file.lock();
+        error = file.lock(wait);
+    if (!error)
+        error = file.restamp();
+    // A failed Add leaves the file as it was: reading then goes on where it was.
+    const bool readingcurrent =
+        !error && reading_ && reading_->source.file().stamp() == file.stamp();
     if (!error)
         error = file.size(oldsize);
-    const std::string bytes = error ? std::string() : recordbytes(file, oldsize, text, error);
-    if (error)
-        throw VerseFileError("append to", file_, error);
-
-    error = file.append(bytes);
-    if (!error)
-        error = file.flush();
+    const AppendPlan plan = error ? AppendPlan() : planappend(file, oldsize, text, error);
+    if (!error && plan.keep != oldsize)
+        error = file.truncate(plan.keep);
+    if (!error) {
+        error = file.append(plan.bytes);
+        if (!error)
+            error = file.flush();
+        if (error && !file.truncate(plan.keep) && !plan.cut.empty())
+            file.append(plan.cut);
+        if (error && readingcurrent && !file.restamp())
+            reading_->source.file().takestamp(file.stamp());
+    }
     if (error) {
-        file.truncate(oldsize);
+        file.removeifcreatedempty();
         throw VerseFileError("append to", file_, error);
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "file_io.h"
 #include "verse_file.h"
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,18 +16,21 @@ using VerseOutcome = std::optional<std::string>;
 
 // The one reading position in the verse file, and the two writes the program makes to it.
 //
-// The reading handle stays open between requests, so each request yields the record after the
-// one before, and after the last record the file starts again from the top. Writes never use the
-// reading handle: callers close it before a write and open it after.
+// The reading position stays between requests, so each request yields the record after the one
+// before, and after the last record the file starts again from the top. Where holding the file
+// open would keep other programs from saving it (Windows), the file is let go between requests
+// and taken up again at the same place, as long as nobody changed it. Writes never use the
+// reading handle.
 class VerseSource
 {
 public:
-    explicit VerseSource(std::filesystem::path file = std::filesystem::path(versefilename));
+    // `file` is the verse file's path in UTF-8.
+    explicit VerseSource(std::string file = std::string(versefilename));
     ~VerseSource();
     VerseSource(const VerseSource&) = delete;
     VerseSource& operator=(const VerseSource&) = delete;
 
-    const std::filesystem::path& file() const { return file_; }
+    const std::string& file() const { return file_; }
 
     // Opens the reading handle before the first record. Returns an empty error code on success;
     // std::errc::no_such_file_or_directory means there is no verse file. Only a regular file is
@@ -39,7 +42,7 @@ public:
     void close();
     bool isopen() const;
 
-    // True when no record follows the reading position. The handle must be open.
+    // True when no record follows the reading position, or the file is no longer the one opened.
     bool atend();
     // The record at the reading position, which then moves past it. Throws VerseFileError.
     std::string readnext();
@@ -50,23 +53,25 @@ public:
     // the middle of the file fails.
     VerseOutcome nextverse();
 
-    // Writes the file afresh with the default verses. It is built beside the verse file, flushed
-    // to the disk and renamed into place, so neither a failure nor a crash leaves a half-written
-    // file. Only a regular file is replaced; a link to a missing file is refused, never replaced.
-    // Throws VerseFileError.
+    // Creates the file with the default verses where there is none. It is built beside the verse
+    // file, flushed to the disk and put in place without replacing anything, so neither a failure
+    // nor a crash leaves a half-written file, and a file that took the name meanwhile is kept as
+    // it is: then nothing is built. Throws VerseFileError.
     void builddefaults();
     // Adds one record at the end, creating the file when it is missing, in one write that no
-    // other writer of the file can split. When the last line has no line end, one goes before the
-    // record. Returns once the record is on the disk. On failure the file is cut back to its old
-    // length, so no partial record stays, and VerseFileError is thrown.
-    void append(std::string_view text);
+    // other writer of the file can split, so that it and every record before it read as they
+    // are (see planappend). While another program holds the writers' lock, `wait` is called
+    // between tries, for about two seconds at most. Returns once the record is on the disk. On
+    // failure the file is as it was (cut back to its old length; removed again if this Add
+    // created it) and VerseFileError is thrown.
+    void append(std::string_view text, const LockWait& wait = {});
 
 private:
     struct Reading;
 
-    bool changedsinceopen() const;
+    Reading* resumed();
 
-    std::filesystem::path file_;
+    std::string file_;
     std::unique_ptr<Reading> reading_;
 };
 

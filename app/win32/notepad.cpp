@@ -2,6 +2,7 @@
 
 #include "verse_file.h"
 #include "win32/scoped_handles.h"
+#include "win32/unicode.h"
 
 #include <windows.h>
 
@@ -12,14 +13,14 @@ namespace win32 {
 
 namespace {
 
-[[noreturn]] void cannotstart(const std::filesystem::path& file, DWORD code)
+[[noreturn]] void cannotstart(const std::string& file, DWORD code)
 {
     throw orlinde::VerseFileError("start Notepad on", file,
                                   std::error_code(static_cast<int>(code), std::system_category()));
 }
 
 // Notepad in Windows' own folder, never one found along a search path.
-std::wstring notepadpath(const std::filesystem::path& file)
+std::wstring notepadpath(const std::string& file)
 {
     std::wstring folder(MAX_PATH, L'\0');
     UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
@@ -60,11 +61,11 @@ std::wstring commandlineargument(std::wstring_view argument)
 
 } // namespace
 
-void startnotepad(const std::filesystem::path& file)
+void startnotepad(const std::string& file)
 {
     const std::wstring program = notepadpath(file);
     std::wstring commandline =
-        commandlineargument(program) + L' ' + commandlineargument(file.native());
+        commandlineargument(program) + L' ' + commandlineargument(widen(file));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;

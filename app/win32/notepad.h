@@ -1,6 +1,6 @@
 #pragma once
 
-#include <filesystem>
+#include <string>
 
 namespace win32 {
 
@@ -8,6 +8,6 @@ namespace win32 {
 // not wait for it. Notepad is named by its full path in the system folder, so no program of that
 // name in the current folder can stand in for it. Throws orlinde::VerseFileError, naming the
 // file and the system's reason, when it cannot.
-void startnotepad(const std::filesystem::path& file);
+void startnotepad(const std::string& file);
 
 } // namespace win32

@@ -17,6 +17,18 @@ void showmessage(const std::string& text)
     MessageBoxW(GetActiveWindow(), widen(text).c_str(), messagecaption, MB_OK);
 }
 
+// Lets the windows paint, and nothing else, while an Add waits for the verse file.
+void waitpainting(std::chrono::milliseconds time)
+{
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(time.count());
+    for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_PAINT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+}
+
 } // namespace
 
 void reportfailure(const std::string& failure)
@@ -30,6 +42,7 @@ Desktop systemdesktop()
     return Desktop{
         .showmessage = showmessage,
         .starteditor = startnotepad,
+        .waitpainting = waitpainting,
         .fail =
             [](const std::string& failure) {
                 reportfailure(failure);

@@ -1,9 +1,12 @@
 #include "fake_desktop.h"
 #include "form1_core.h"
 #include "form2_core.h"
+#include "locked_by_another.h"
 #include "verse_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #ifdef _WIN32
 #include "held_against_writing.h"
@@ -57,8 +60,12 @@ TEST_F(Form2CoreTest, AddToAMissingFileCreatesItAndShowsTheVerse)
     EXPECT_EQ(shown.back(), "only");
 }
 
-TEST_F(Form2CoreTest, AFailedAddSaysWhyAndKeepsTheTextAndTheFile)
+TEST_F(Form2CoreTest, AFailedAddSaysWhyAndKeepsTheTextTheFileAndThePlaceInTheCycle)
 {
+    writebytes(file, "\"one\"\r\n\"two\"\r\n\"three\"\r\n");
+    ASSERT_FALSE(verses.open());
+    form1.showverse();
+    ASSERT_EQ(shown.back(), "one");
     const std::string before = readbytes(file);
     bool cleared = false;
     {
@@ -76,47 +83,70 @@ TEST_F(Form2CoreTest, AFailedAddSaysWhyAndKeepsTheTextAndTheFile)
     EXPECT_NE(fake.messages[0].find(file.filename().string()), std::string::npos)
         << fake.messages[0];
     EXPECT_TRUE(fake.failures.empty());
-    // The program goes on, reading from the top again.
-    EXPECT_TRUE(verses.isopen());
-    EXPECT_EQ(shown.size(), 2u);
+    // Nothing changed in the file, so the cycle goes on where it was.
     form1.showverse();
-    EXPECT_EQ(shown.back(), "first");
+    EXPECT_EQ(shown.back(), "two");
 }
 
-TEST_F(Form2CoreTest, AFileThatCannotBeReopenedEndsTheProgram)
+TEST_F(Form2CoreTest, AFailedAddOntoAFileThatCannotBeReadAgainEndsNothing)
 {
     verses.close();
     fs::remove(file);
     fs::create_directory(file);
     bool cleared = false;
-    form2.addverse("lost?", [&] { cleared = true; });
-    // One message, naming both failures: the program ends on it.
-    EXPECT_TRUE(fake.messages.empty());
-    ASSERT_EQ(fake.failures.size(), 1u);
-    EXPECT_EQ(fake.failures[0].rfind("The verse was not added.\n", 0), 0u) << fake.failures[0];
-    EXPECT_NE(fake.failures[0].find("Could not open"), std::string::npos) << fake.failures[0];
+    form2.addverse("kept in the box", [&] { cleared = true; });
     EXPECT_FALSE(cleared);
+    EXPECT_TRUE(fake.failures.empty());
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].rfind("The verse was not added.\n", 0), 0u) << fake.messages[0];
+    // The next click reads the file as it then stands.
+    form1.showverse();
+    EXPECT_EQ(fake.messages.back(), std::string(notfoundmessage));
+    fs::remove(file);
+    writebytes(file, "\"back\"\r\n");
+    form1.showverse();
+    EXPECT_EQ(shown.back(), "back");
+    EXPECT_TRUE(fake.failures.empty());
+}
+
+TEST_F(Form2CoreTest, AnAddedVerseWhoseFileCannotBeReadAgainEndsNothing)
+{
+    form2.addverse("third", [&] { fs::remove(file); });
+    EXPECT_TRUE(fake.failures.empty());
+    EXPECT_EQ(fake.messages, std::vector<std::string>{std::string(notfoundmessage)});
+}
+
+TEST_F(Form2CoreTest, AnAddWaitsForAnotherProgramsLockWithTheWindowsPaintingThenSaysSo)
+{
+    const std::string before = readbytes(file);
+    bool cleared = false;
+    {
+        const LockedByAnother lock(file);
+        ASSERT_TRUE(lock.locked());
+        form2.addverse("later", [&] { cleared = true; });
+    }
+    EXPECT_GT(fake.waits, 0);
+    EXPECT_FALSE(cleared);
+    EXPECT_EQ(readbytes(file), before);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_NE(fake.messages[0].find("in use by another program"), std::string::npos);
+    EXPECT_TRUE(fake.failures.empty());
 }
 
 TEST_F(Form2CoreTest, NothingTheUserDoesRunsAfterAFailure)
 {
-    verses.close();
-    fs::remove(file);
-    fs::create_directory(file);
-    form2.addverse("lost?", [] {});
+    fake.oneditor = [] { throw std::runtime_error("no editor"); };
+    form1.editverses();
     ASSERT_EQ(fake.failures.size(), 1u);
-    // Input queued before the program ended finds a file it could use again: it must not act.
-    fs::remove(file);
-    writebytes(file, "\"first\"\r\n");
+    // Input queued before the program ended must not act.
     const std::size_t shownbefore = shown.size();
+    const std::string before = readbytes(file);
     bool cleared = false;
     form2.addverse("later", [&] { cleared = true; });
     form1.showverse();
-    form1.editverses();
     EXPECT_FALSE(cleared);
-    EXPECT_EQ(readbytes(file), "\"first\"\r\n");
+    EXPECT_EQ(readbytes(file), before);
     EXPECT_EQ(shown.size(), shownbefore);
-    EXPECT_TRUE(fake.editorfiles.empty());
     EXPECT_TRUE(fake.messages.empty());
     EXPECT_EQ(fake.failures.size(), 1u);
 }

@@ -28,19 +28,25 @@ private slots:
 
     void looksAsLaidOut();
     void everyWindowAndControlHasAnAccessibleName();
+    void screenReadersAnnounceItAsAWindow();
     void startsHiddenAndTakesTurnsWithTheMainWindow();
     void closeControlGoesBackToTheMainWindow();
+    void aWindowComesBackRestoredInFrontAndReady_data();
+    void aWindowComesBackRestoredInFrontAndReady();
     void tabMovesTheFocusAndEnterStartsANewLine();
     void doubleQuotesBecomeApostrophes_data();
     void doubleQuotesBecomeApostrophes();
+    void undoTakesBackTextWithItsReplacedQuotes();
     void addAppendsTheTextAsOneRecord_data();
     void addAppendsTheTextAsOneRecord();
+    void addKeepsEveryCharacterAsTheBoxHasIt_data();
+    void addKeepsEveryCharacterAsTheBoxHasIt();
     void addsKeepTheirOrder();
     void theBoxEmptiesOnAddAndKeepsTextAcrossDone();
     void afterAddTheMainWindowShowsTheFirstRecord_data();
     void afterAddTheMainWindowShowsTheFirstRecord();
     void aFailedAddKeepsTheFileAndTheText();
-    void aFileThatCannotBeReopenedEndsTheProgram();
+    void aFailedAddOntoAFileThatCannotBeReadAgainKeepsTheVerse();
     void theBoxIsReadyForTyping();
 
 private:
@@ -77,8 +83,7 @@ void Form2Test::init()
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
     writebytes(filepath(), "\"first\"\r\n\"second\"\r\n");
-    verses =
-        std::make_unique<orlinde::VerseSource>(std::filesystem::path(filepath().toStdU16String()));
+    verses = std::make_unique<orlinde::VerseSource>(filepath().toStdString());
     main = std::make_unique<Form1>(*verses, fake.desktop());
     window = std::make_unique<Form2>(*verses, *main, fake.desktop());
     main->load();
@@ -95,13 +100,19 @@ void Form2Test::cleanup()
     fake = FakeDesktop();
 }
 
-// Key by key, as typed; characters beyond ASCII come as a key event carrying the text, as an
-// international keyboard sends them.
+// Key by key, as typed; Enter for a line break. Characters beyond ASCII come as a key event
+// carrying the text, as an international keyboard sends them, one code point at a time.
 void Form2Test::type(const QString& verse)
 {
-    for (const QChar c : verse) {
-        if (c.unicode() < 0x80)
+    for (qsizetype i = 0; i < verse.size(); ++i) {
+        const QChar c = verse[i];
+        if (c == QLatin1Char('\n'))
+            QTest::keyClick(text(), Qt::Key_Return);
+        else if (c.unicode() < 0x80)
             QTest::keyClick(text(), c.toLatin1());
+        else if (c.isHighSurrogate() && i + 1 < verse.size())
+            QTest::sendKeyEvent(QTest::Click, text(), Qt::Key_unknown, verse.mid(i++, 2),
+                                Qt::NoModifier);
         else
             QTest::sendKeyEvent(QTest::Click, text(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
@@ -155,6 +166,16 @@ void Form2Test::everyWindowAndControlHasAnAccessibleName()
     }
 }
 
+void Form2Test::screenReadersAnnounceItAsAWindow()
+{
+    opentheaddwindow();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(window.get());
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::Window);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Add Verse"));
+    QCOMPARE(face->childCount(), 4);
+}
+
 void Form2Test::startsHiddenAndTakesTurnsWithTheMainWindow()
 {
     QVERIFY(!window->isVisible());
@@ -172,6 +193,43 @@ void Form2Test::closeControlGoesBackToTheMainWindow()
     window->close();
     QVERIFY(!window->isVisible());
     QVERIFY(main->isVisible());
+}
+
+void Form2Test::aWindowComesBackRestoredInFrontAndReady_data()
+{
+    QTest::addColumn<bool>("addwindowminimised");
+    QTest::newRow("Add Verse closed while minimised") << true;
+    QTest::newRow("main window left while minimised") << false;
+}
+
+void Form2Test::aWindowComesBackRestoredInFrontAndReady()
+{
+    QFETCH(bool, addwindowminimised);
+    if (!addwindowminimised) {
+        main->showMinimized();
+        QTRY_VERIFY(main->isMinimized());
+    }
+    opentheaddwindow();
+    type(QStringLiteral("kept"));
+    if (addwindowminimised) {
+        window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+        window->close(); // as from a task bar: the window does what Done does
+    } else {
+        done();
+    }
+    QVERIFY(main->isVisible());
+    QVERIFY(!main->isMinimized());
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+
+    main->findChild<QAction*>(QStringLiteral("addv"))->trigger();
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTRY_VERIFY(readyfortyping());
+    type(QStringLiteral(" too"));
+    add();
+    QVERIFY(readbytes(filepath()).endsWith("\"kept too\"\r\n"));
 }
 
 void Form2Test::tabMovesTheFocusAndEnterStartsANewLine()
@@ -202,26 +260,54 @@ void Form2Test::doubleQuotesBecomeApostrophes_data()
     QTest::newRow("typed") << QStringLiteral("typed");
     QTest::newRow("pasted") << QStringLiteral("pasted");
     QTest::newRow("composed") << QStringLiteral("composed");
+    // As on-screen keyboards and dictation put text in.
+    QTest::newRow("inserted through accessibility") << QStringLiteral("inserted");
+    QTest::newRow("replaced through accessibility") << QStringLiteral("replaced");
 }
 
 void Form2Test::doubleQuotesBecomeApostrophes()
 {
     QFETCH(QString, how);
     opentheaddwindow();
-    const QString verse = QStringLiteral("say \"amen\" now");
+    const QString verse = QStringLiteral("first \"line\"\nsecond");
+    QAccessibleEditableTextInterface* editable =
+        QAccessible::queryAccessibleInterface(text())->editableTextInterface();
+    QVERIFY(editable);
     if (how == QLatin1String("typed")) {
         type(verse);
     } else if (how == QLatin1String("pasted")) {
         QGuiApplication::clipboard()->setText(verse);
         text()->paste();
-    } else {
+    } else if (how == QLatin1String("composed")) {
         QInputMethodEvent composed;
         composed.setCommitString(verse);
         QCoreApplication::sendEvent(text(), &composed);
+    } else if (how == QLatin1String("inserted")) {
+        editable->insertText(0, verse);
+    } else {
+        type(QStringLiteral("xyz"));
+        editable->replaceText(0, 3, verse);
     }
-    QCOMPARE(text()->toPlainText(), QStringLiteral("say 'amen' now"));
+    QCOMPARE(text()->toPlainText(), QStringLiteral("first 'line'\nsecond"));
     add();
-    QVERIFY(readbytes(filepath()).endsWith("\"second\"\r\n\"say 'amen' now\"\r\n"));
+    QCOMPARE(readbytes(filepath()),
+             QByteArray("\"first\"\r\n\"second\"\r\n\"first 'line'\r\nsecond\"\r\n"));
+}
+
+void Form2Test::undoTakesBackTextWithItsReplacedQuotes()
+{
+    opentheaddwindow();
+    type(QStringLiteral("Amen"));
+    QAccessible::queryAccessibleInterface(text())->editableTextInterface()->insertText(
+        0, QStringLiteral("say \"so\" "));
+    QCOMPARE(text()->toPlainText(), QStringLiteral("say 'so' Amen"));
+    QTest::keyClick(text(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text()->toPlainText(), QStringLiteral("Amen"));
+    QTest::keyClick(text(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text()->toPlainText(), QString());
+    QTest::keyClick(text(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(text(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(text()->toPlainText(), QStringLiteral("say 'so' Amen"));
 }
 
 void Form2Test::addAppendsTheTextAsOneRecord_data()
@@ -245,6 +331,52 @@ void Form2Test::addAppendsTheTextAsOneRecord()
     add();
     QCOMPARE(readbytes(filepath()), QByteArray("\"first\"\r\n\"second\"\r\n") + record);
     QVERIFY(fake.messages.empty());
+}
+
+void Form2Test::addKeepsEveryCharacterAsTheBoxHasIt_data()
+{
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("verse");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QByteArray>("record");
+    QTest::newRow("no-break space") << false << QStringLiteral("a\u00a0b") << 1
+                                    << QByteArray("a\xC2\xA0"
+                                                  "b");
+    QTest::newRow("line separator") << false << QStringLiteral("a\u2028b") << 1
+                                    << QByteArray("a\xE2\x80\xA8"
+                                                  "b");
+    QTest::newRow("emoji") << false << QStringLiteral("pray \U0001F64F") << 1
+                           << QByteArray("pray \xF0\x9F\x99\x8F");
+    QTest::newRow("combining mark")
+        << false << QStringLiteral("Jose\u0301") << 1 << QByteArray("Jose\xCC\x81");
+    QTest::newRow("pasted no-break space and line separator")
+        << true << QStringLiteral("a\u00a0b\u2028c") << 1
+        << QByteArray("a\xC2\xA0"
+                      "b\xE2\x80\xA8"
+                      "c");
+    // The box itself makes these a new line, as Enter does: the record holds what it shows.
+    QTest::newRow("paragraph separator")
+        << false << QStringLiteral("a\u2029b") << 2 << QByteArray("a\r\nb");
+    QTest::newRow("text document's frame marks")
+        << true << QStringLiteral("a\ufdd0b\ufdd1c") << 3 << QByteArray("a\r\nb\r\nc");
+}
+
+void Form2Test::addKeepsEveryCharacterAsTheBoxHasIt()
+{
+    QFETCH(bool, pasted);
+    QFETCH(QString, verse);
+    QFETCH(int, lines);
+    QFETCH(QByteArray, record);
+    opentheaddwindow();
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(verse);
+        text()->paste();
+    } else {
+        type(verse);
+    }
+    QCOMPARE(text()->blockCount(), lines);
+    add();
+    QCOMPARE(readbytes(filepath()), "\"first\"\r\n\"second\"\r\n\"" + record + "\"\r\n");
 }
 
 void Form2Test::addsKeepTheirOrder()
@@ -322,23 +454,23 @@ void Form2Test::aFailedAddKeepsTheFileAndTheText()
              qPrintable(message));
     QVERIFY(fake.failures.empty());
     QVERIFY(window->isVisible());
-    // The reading handle is back: the cycle starts again at the first record.
+    // Nothing changed in the file: reading goes on where it was.
     QVERIFY(verses->isopen());
 }
 
-void Form2Test::aFileThatCannotBeReopenedEndsTheProgram()
+void Form2Test::aFailedAddOntoAFileThatCannotBeReadAgainKeepsTheVerse()
 {
     opentheaddwindow();
     QVERIFY(QFile::remove(filepath()));
     QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("prayerv.txt")));
-    type(QStringLiteral("lost?"));
+    type(QStringLiteral("kept"));
     add();
-    QVERIFY(fake.messages.empty());
-    QCOMPARE(fake.failures.size(), 1u);
-    const QString failure = QString::fromStdString(fake.failures[0]);
-    QVERIFY2(failure.startsWith(QLatin1String("The verse was not added.\n")), qPrintable(failure));
-    QVERIFY2(failure.contains(QLatin1String("Is a directory")), qPrintable(failure));
-    QCOMPARE(text()->toPlainText(), QStringLiteral("lost?"));
+    QVERIFY(fake.failures.empty());
+    QCOMPARE(fake.messages.size(), 1u);
+    const QString message = QString::fromStdString(fake.messages[0]);
+    QVERIFY2(message.startsWith(QLatin1String("The verse was not added.\n")), qPrintable(message));
+    QVERIFY2(message.contains(QLatin1String("Is a directory")), qPrintable(message));
+    QCOMPARE(text()->toPlainText(), QStringLiteral("kept"));
 }
 
 void Form2Test::theBoxIsReadyForTyping()

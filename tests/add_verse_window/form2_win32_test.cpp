@@ -282,19 +282,18 @@ TEST_F(Form2Win32Test, TheBoxIsReadyForTyping)
     EXPECT_EQ(readbytes(file), "\"first\"\r\n\"second\"\r\n\"added\"\r\n\"kept too\"\r\n");
 }
 
-TEST_F(Form2Win32Test, AFileThatCannotBeReopenedEndsTheProgram)
+TEST_F(Form2Win32Test, AFailedAddOntoAFileThatCannotBeReadAgainKeepsTheVerseAndGoesOn)
 {
     opentheaddwindow();
     verses.close();
     fs::remove(file);
     fs::create_directory(file);
-    type(L"lost?");
+    type(L"kept");
     click(Form2::Ids::Command1);
-    EXPECT_TRUE(fake.messages.empty());
-    ASSERT_EQ(fake.failures.size(), 1u);
-    EXPECT_EQ(fake.failures[0].rfind("The verse was not added.\n", 0), 0u) << fake.failures[0];
-    EXPECT_NE(fake.failures[0].find("Could not open"), std::string::npos) << fake.failures[0];
-    EXPECT_EQ(box(), "lost?");
+    EXPECT_TRUE(fake.failures.empty());
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].rfind("The verse was not added.\n", 0), 0u) << fake.messages[0];
+    EXPECT_EQ(box(), "kept");
 }
 
 } // namespace

@@ -31,6 +31,26 @@ TEST_F(Form1CoreTest, StartupWithoutAFileSaysSoThenBuildsTheDefaultOne)
     EXPECT_EQ(readbytes(file), readbytes(fs::path(ORLINDE_TEST_DATA) / "default_prayerv.txt"));
 }
 
+TEST_F(Form1CoreTest, StartupKeepsAFilePutInPlaceWhileTheMessageWaits)
+{
+    fake.onmessage = [&] { writebytes(file, "\"restored\"\r\n\"from a backup\"\r\n"); };
+    form1.load();
+    EXPECT_EQ(fake.messages, std::vector<std::string>{std::string(buildingmessage)});
+    EXPECT_EQ(readbytes(file), "\"restored\"\r\n\"from a backup\"\r\n");
+    EXPECT_EQ(shown, std::vector<std::string>{"restored"});
+    EXPECT_TRUE(fake.failures.empty());
+}
+
+TEST_F(Form1CoreTest, AVerseWithANulShowsItAsTheReplacementCharacter)
+{
+    writebytes(file, std::string("\"abc\0def\"\r\n\"\0\"\r\n", 14));
+    form1.load();
+    form1.showverse();
+    EXPECT_EQ(shown, (std::vector<std::string>{"abc\xEF\xBF\xBD"
+                                               "def",
+                                               "\xEF\xBF\xBD"}));
+}
+
 TEST_F(Form1CoreTest, StartupNeverRebuildsAFileItCannotOpen)
 {
     fs::create_directory(file);
@@ -75,7 +95,7 @@ TEST_F(Form1CoreTest, EditVersesLetsGoOfTheFileWhileTheEditorStarts)
     };
     form1.editverses();
     EXPECT_FALSE(heldopen);
-    EXPECT_EQ(fake.editorfiles, std::vector<fs::path>{file});
+    EXPECT_EQ(fake.editorfiles, std::vector<std::string>{utf8(file)});
     EXPECT_EQ(shown, std::vector<std::string>{"one"});
     form1.showverse();
     EXPECT_EQ(shown.back(), "edited");

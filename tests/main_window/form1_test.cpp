@@ -4,16 +4,22 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -21,6 +27,37 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const QColor background(255, 192, 128);
+
+// Whether a pixel differs from the window's background: text, or the edge of text.
+bool inked(QRgb pixel)
+{
+    const int tolerance = 8;
+    return qAbs(qRed(pixel) - background.red()) > tolerance ||
+           qAbs(qGreen(pixel) - background.green()) > tolerance ||
+           qAbs(qBlue(pixel) - background.blue()) > tolerance;
+}
+
+// Relative luminance and contrast ratio, as the Web Content Accessibility Guidelines define them.
+double luminance(QColor colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+// The least contrast between text and its background those guidelines ask for (level AA).
+constexpr double readablecontrast = 4.5;
+
+double contrast(QColor first, QColor second)
+{
+    const double lighter = std::max(luminance(first), luminance(second));
+    const double darker = std::min(luminance(first), luminance(second));
+    return (lighter + 0.05) / (darker + 0.05);
+}
 
 QString verse(int index)
 {
@@ -39,6 +76,11 @@ private slots:
     void cleanup();
 
     void looksAsLaidOut();
+    void theWholeClientAreaIsTheBackgroundAtAnySize();
+    void aWordLongerThanALineBreaksOntoTheNext_data();
+    void aWordLongerThanALineBreaksOntoTheNext();
+    void theVerseStandsOutUnderAnyColourScheme_data();
+    void theVerseStandsOutUnderAnyColourScheme();
     void startupWithoutAFileBuildsTheDefaultOne();
     void startupWithAFileShowsItsFirstRecord();
     void startupWithAnEmptyFileSaysNoVerseWasFound();
@@ -63,6 +105,7 @@ private:
     QString filepath() const { return folder->filePath(QStringLiteral("prayerv.txt")); }
     Form1& loadedform();
     void click(const char* target);
+    QImage verseasshown() const;
     QString shownverse() const
     {
         return form->findChild<QLabel*>(QStringLiteral("Label2"))->text();
@@ -78,7 +121,7 @@ void Form1Test::init()
 {
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
-    verses = std::make_unique<orlinde::VerseSource>(fs::path(filepath().toStdU16String()));
+    verses = std::make_unique<orlinde::VerseSource>(filepath().toStdString());
     form = std::make_unique<Form1>(*verses, fake.desktop());
 }
 
@@ -98,6 +141,15 @@ Form1& Form1Test::loadedform()
     if (!QTest::qWaitForWindowActive(form.get()))
         qFatal("the main window was never shown");
     return *form;
+}
+
+// The verse label as it is on the screen: the part of it inside the window.
+QImage Form1Test::verseasshown() const
+{
+    auto* label = form->findChild<QLabel*>(QStringLiteral("Label2"));
+    const QImage client =
+        form->centralWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return client.copy(label->geometry() & client.rect());
 }
 
 void Form1Test::click(const char* target)
@@ -151,6 +203,104 @@ void Form1Test::looksAsLaidOut()
     QCOMPARE(file[0]->text(), QStringLiteral("&Add Verse"));
     QCOMPARE(file[1]->objectName(), QStringLiteral("everses"));
     QCOMPARE(file[1]->text(), QStringLiteral("&Edit Verses"));
+}
+
+void Form1Test::theWholeClientAreaIsTheBackgroundAtAnySize()
+{
+    verses->builddefaults();
+    loadedform();
+    QWidget* client = form->centralWidget();
+    QCOMPARE(client->size(), QSize(671, 217));
+    const QRect verselabel = form->findChild<QLabel*>(QStringLiteral("Label2"))->geometry();
+    const QPoint clientplace = client->mapTo(form.get(), QPoint(0, 0));
+
+    form->resize(1200, 800);
+    QTRY_COMPARE(form->size(), QSize(1200, 800));
+    const QImage shown = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect designarea(clientplace, QSize(671, 217));
+    for (const QPoint outside : {QPoint(1190, clientplace.y() + 5), QPoint(700, 400),
+                                 QPoint(5, 790), QPoint(1195, 795), QPoint(300, 600)}) {
+        QVERIFY(!designarea.contains(outside));
+        QCOMPARE(QColor(shown.pixel(outside)), background);
+    }
+    QCOMPARE(client->mapTo(form.get(), QPoint(0, 0)), clientplace);
+    QCOMPARE(form->findChild<QLabel*>(QStringLiteral("Label2"))->geometry(), verselabel);
+}
+
+void Form1Test::aWordLongerThanALineBreaksOntoTheNext_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::newRow("web address") << QStringLiteral(
+        "https://www.example.org/prayerversesaboutaskingandreceivinginthegospelofjohn");
+    QTest::newRow("long name") << QStringLiteral(
+        "Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogochuchaf");
+}
+
+void Form1Test::aWordLongerThanALineBreaksOntoTheNext()
+{
+    QFETCH(QString, word);
+    writebytes(filepath(), "\"Read " + word.toUtf8() + " today\"\r\n");
+    loadedform();
+    auto* label = form->findChild<QLabel*>(QStringLiteral("Label2"));
+    const int linesneeded =
+        QFontMetrics(label->font()).horizontalAdvance(word) / label->width() + 1;
+    QVERIFY(linesneeded >= 2);
+
+    const QImage shown = verseasshown();
+    // Nothing is drawn at the label's sides: no line runs past them.
+    for (int y = 0; y < shown.height(); ++y) {
+        QVERIFY2(!inked(shown.pixel(0, y)) && !inked(shown.pixel(shown.width() - 1, y)),
+                 qPrintable(QStringLiteral("text cut off at the side, %1 pixels down").arg(y)));
+    }
+    // The word takes as many lines as it needs: runs of rows with ink, blank rows between.
+    int lines = 0;
+    bool inaline = false;
+    for (int y = 0; y < shown.height(); ++y) {
+        bool any = false;
+        for (int x = 0; x < shown.width() && !any; ++x)
+            any = inked(shown.pixel(x, y));
+        if (any && !inaline)
+            ++lines;
+        inaline = any;
+    }
+    QVERIFY2(lines >= linesneeded, qPrintable(QStringLiteral("%1 lines shown").arg(lines)));
+}
+
+void Form1Test::theVerseStandsOutUnderAnyColourScheme_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("light") << QColor(239, 239, 239) << QColor(0, 0, 0);
+    QTest::newRow("dark") << QColor(53, 53, 53) << QColor(255, 255, 255);
+    QTest::newRow("high contrast") << QColor(0, 0, 0) << QColor(255, 255, 0);
+    QTest::newRow("orange text on dark") << QColor(30, 30, 30) << QColor(255, 192, 128);
+}
+
+void Form1Test::theVerseStandsOutUnderAnyColourScheme()
+{
+    QFETCH(QColor, window);
+    QFETCH(QColor, text);
+    const QPalette desktop = QApplication::palette();
+    QPalette scheme(text, window);
+    scheme.setColor(QPalette::Text, text);
+    scheme.setColor(QPalette::Base, window);
+    QApplication::setPalette(scheme);
+    struct Restore
+    {
+        QPalette palette;
+        ~Restore() { QApplication::setPalette(palette); }
+    } restore{desktop};
+
+    verses->builddefaults();
+    loadedform();
+    // The colour the text is drawn in is the one furthest from the background in the picture.
+    const QImage shown = verseasshown();
+    double textcontrast = 1;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            textcontrast = std::max(textcontrast, contrast(QColor(shown.pixel(x, y)), background));
+    QVERIFY2(textcontrast >= readablecontrast,
+             qPrintable(QStringLiteral("contrast %1:1").arg(textcontrast)));
 }
 
 void Form1Test::startupWithoutAFileBuildsTheDefaultOne()
@@ -270,7 +420,7 @@ void Form1Test::editVersesRestartsTheCycleAfterTheEditor()
         writebytes(filepath(), "\"edited\"\r\n\"two\"\r\n");
     };
     form->findChild<QAction*>(QStringLiteral("everses"))->trigger();
-    QCOMPARE(fake.editorfiles, std::vector<fs::path>{fs::path(filepath().toStdU16String())});
+    QCOMPARE(fake.editorfiles, std::vector<std::string>{filepath().toStdString()});
     QVERIFY(!fileheldopen);
     QCOMPARE(shownverse(), QStringLiteral("two"));
     click("background");

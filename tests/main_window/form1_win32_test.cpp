@@ -169,7 +169,7 @@ TEST_F(Form1Win32Test, EditVersesStartsTheEditorAndGoesOnWithoutTheFile)
     };
     ASSERT_TRUE(choosemenu(form.handle(), L"&Edit Verses"));
     ASSERT_TRUE(pumpuntil([&] { return !fake.editorfiles.empty(); }, form));
-    EXPECT_EQ(fake.editorfiles, std::vector<fs::path>{file});
+    EXPECT_EQ(fake.editorfiles, std::vector<std::string>{utf8(file)});
     EXPECT_FALSE(heldopen);
     EXPECT_TRUE(fake.failures.empty());
     EXPECT_EQ(shownverse(), "one");

@@ -8,13 +8,20 @@
 
 screenshots=$1
 unreadable_kinds=(folder fifo)
-driver_scenarios=(scaling)
+driver_scenarios=(scaling editor_cannot_open minimised_add_window long_word)
+# The window manager's process, while a scenario runs one.
+wm=''
 
-# A stand-in for the desktop's opener, so "Edit Verses" can be seen to name the verse file.
+# A stand-in for the desktop's opener, so "Edit Verses" can be seen to name the verse file. While
+# $work/no-application exists it fails as xdg-open does on a desktop with no application for it.
 mkdir -p "$work/bin"
 cat >"$work/bin/xdg-open" <<SCRIPT
 #!/bin/sh
 printf '%s\n' "\$@" > "$work/opened"
+if [ -e "$work/no-application" ]; then
+    echo "xdg-open: no method available for opening '\$1'" >&2
+    exit 3
+fi
 SCRIPT
 chmod +x "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH"
@@ -65,8 +72,14 @@ main_not_shown() {
     ! mainwindow >/dev/null || fail "the main window is shown"
 }
 
+# Whether the window manager holds WINDOW as the active one.
+active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
+}
+
 main_shown() {
     waitfor mainwindow || fail "the main window is not shown"
+    [ -z "$wm" ] || waitfor active "$(mainwindow)" || fail "the main window is not the active one"
     ! visible '^Add Verse$' | grep -q . || fail "the Add Verse window is shown beside the main window"
     ! messagebox >/dev/null || fail "a message box is shown beside the main window"
     xprop -id "$(mainwindow)" _NET_WM_ICON | grep -q 'Icon (32 x 32)' ||
@@ -98,6 +111,7 @@ main_keys() {
 add_shown() {
     waitfor visible '^Add Verse$' || fail "the Add Verse window is not shown"
     waitfor eval '! mainwindow' || fail "the main window stayed visible beside the Add Verse window"
+    [ -z "$wm" ] || waitfor active "$(visible '^Add Verse$')" || fail "the Add Verse window is not the active one"
     xdotool windowfocus --sync "$(visible '^Add Verse$')"
 }
 
@@ -117,7 +131,21 @@ editor_started() {
 
 stop() {
     endprogram
+    rm -f "$work/no-application"
+    if [ -n "$wm" ]; then
+        kill "$wm" 2>/dev/null || true
+        wait "$wm" 2>/dev/null || true
+        wm=''
+    fi
     unlock_verse_file
+}
+
+# Runs a window manager for the rest of the scenario, as a desktop has: minimising and the task
+# bar's commands need one. The other scenarios run without, which shows that the program does not.
+window_manager() {
+    openbox --sm-disable >>"$work/wm.log" 2>&1 &
+    wm=$!
+    waitfor wmctrl -m || fail "the window manager did not start: $(cat "$work/wm.log")"
 }
 
 # The box's text, selected and copied, then the caret back after it.
@@ -169,4 +197,75 @@ scenario_scaling() {
                 fail "at $scale a window is $1 pixels where $2 x $scale was expected: $(cat "$work/sizes")"
         done
     done <"$work/sizes"
+}
+
+scenario_editor_cannot_open() {
+    echo "Edit Verses on a desktop with no application for the file: one message, then the program ends with status 1"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    touch "$work/no-application"
+    start
+    main_shown
+    main_keys alt+f e
+    editor_started prayerv.txt
+    message_shown "Could not open \"$PWD/prayerv.txt\" in a text editor: xdg-open: no method available"
+    dismiss_message
+    ended 1
+    cmp prayerv.txt "$data/default_prayerv.txt" || fail "the verse file was changed"
+}
+
+scenario_minimised_add_window() {
+    echo "Add Verse minimised, then closed from the task bar: Add Verse brings it back restored, in front, ready for typing"
+    window_manager
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text 'kept'
+    local add
+    add=$(visible '^Add Verse$')
+    xdotool windowminimize --sync "$add"
+    ! visible '^Add Verse$' | grep -q . || fail "the Add Verse window was not minimised"
+    # The task bar's "close" on the minimised window: the window does what Done does.
+    wmctrl -i -c "$add"
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text ' too'
+    add_keys Tab space
+    file_ends_with "kept too"
+    add_keys Tab Tab space
+    main_shown
+    quit
+}
+
+# The rows, top to bottom, of the PNG image FILE that hold anything but the window's background:
+# "1" for such a row, "0" for a row of background alone.
+inkedrows() {
+    convert "$1" -fill white -opaque '#FFC080' -fill black +opaque white -scale '1x!' -depth 16 \
+        txt:- | sed -n 's/^0,[0-9]*: (\([0-9]*\),.*/\1/p' | awk '{ print ($1 < 65535) }'
+}
+
+scenario_long_word() {
+    echo "a word longer than a line breaks onto the next: nothing of the verse is cut off at its sides"
+    local word=Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogochuchaf
+    printf '"%s"\r\n' "$word" >prayerv.txt
+    start
+    main_shown
+    verse_shown "$word"
+    import -window "$(mainwindow)" "$work/shown.png"
+    # The verse label's part in the window: 40 pixels in, 48 down and 569 wide in the client area,
+    # which is the window's lowest 217 pixels.
+    local height top side
+    height=$(identify -format %h "$work/shown.png")
+    top=$((height - 217 + 48))
+    for side in 40 608; do
+        convert "$work/shown.png" -crop "1x$((height - top))+$side+$top" +repage "$work/side.png"
+        ! inkedrows "$work/side.png" | grep -q 1 || fail "the verse is cut off at the label's side, $side pixels in"
+    done
+    convert "$work/shown.png" -crop "569x$((height - top))+40+$top" +repage "$work/label.png"
+    local lines
+    lines=$(inkedrows "$work/label.png" | uniq | grep -c 1)
+    [ "$lines" -ge 2 ] || fail "the word is shown on $lines line(s), not broken onto the next"
+    quit
 }

@@ -186,7 +186,7 @@ scenario_unreadable_file() {
 }
 
 scenario_add_onto_a_folder() {
-    echo "Add when a folder has taken the verse file's name: one message, then the program ends with status 1"
+    echo "Add when a folder has taken the verse file's name: one message, the verse stays in the box"
     cp "$data/default_prayerv.txt" prayerv.txt
     start
     main_shown
@@ -198,8 +198,34 @@ scenario_add_onto_a_folder() {
     add_keys Tab space
     message_shown "The verse was not added."
     dismiss_message
-    ended 1
+    add_shown
     [ -d prayerv.txt ] || fail "prayerv.txt was changed"
+    # The folder gives way to a file again: the verse still in the box goes in.
+    rmdir prayerv.txt
+    add_keys Tab space
+    file_ends_with 'lost?'
+    add_keys Tab Tab space
+    main_shown
+    quit
+}
+
+# The verse added is the text in the box, every character as typed.
+scenarios+=(typed_no_break_space)
+
+scenario_typed_no_break_space() {
+    echo "a no-break space typed into the box is kept in the verse file, not made a plain space"
+    local nbsp=$'\xc2\xa0'
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text "Psalm${nbsp}121"
+    add_keys Tab space
+    file_ends_with "Psalm${nbsp}121"
+    add_keys Tab Tab space
+    main_shown
+    quit
 }
 
 # What the user meets when the verse file is taken away, locked, full or odd as an Add or the

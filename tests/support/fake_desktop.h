@@ -2,7 +2,6 @@
 
 #include "desktop.h"
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,8 +11,9 @@
 struct FakeDesktop
 {
     std::vector<std::string> messages;
-    std::vector<std::filesystem::path> editorfiles;
+    std::vector<std::string> editorfiles;
     std::vector<std::string> failures;
+    int waits = 0; // how often an Add waited for another program's lock
     // Run when a message is shown and when the editor is started, to look at or change things then.
     std::function<void()> onmessage;
     std::function<void()> oneditor;
@@ -30,11 +30,12 @@ struct FakeDesktop
                         onmessage();
                 },
             .starteditor =
-                [this](const std::filesystem::path& file) {
+                [this](const std::string& file) {
                     if (oneditor)
                         oneditor();
                     editorfiles.push_back(file);
                 },
+            .waitpainting = [this](std::chrono::milliseconds) { ++waits; },
             .fail = [this](const std::string& failure) { failures.push_back(failure); },
             .failed = failed,
         };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utf8_path.h"
 #include "verse_source.h"
 
 #include <gtest/gtest.h>
@@ -43,5 +44,5 @@ protected:
 
     const std::filesystem::path folder = newfolder();
     const std::filesystem::path file = folder / "prayerv.txt";
-    orlinde::VerseSource verses{file};
+    orlinde::VerseSource verses{utf8(file)};
 };

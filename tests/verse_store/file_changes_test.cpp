@@ -21,6 +21,7 @@ struct Change
     const char* name;
     bool byrename; // as most editors save; otherwise rewritten in place, as Notepad does
     std::string newfile;
+    bool sametime = false; // as a restore from a backup leaves it
 };
 
 class FileChanged : public VerseFolder, public testing::WithParamInterface<Change>
@@ -36,7 +37,7 @@ protected:
             writebytes(file, GetParam().newfile);
         }
         // A save within the file system's clock tick of the open would keep the time.
-        fs::last_write_time(file, before + std::chrono::seconds(1));
+        fs::last_write_time(file, GetParam().sametime ? before : before + std::chrono::seconds(1));
     }
 };
 
@@ -64,11 +65,10 @@ TEST_P(FileChanged, AfterTheFileWasReopenedItIsReadAsItNowStands)
 }
 
 const Change saves[] = {
-#ifndef _WIN32 // Windows refuses to rename over a file another program holds open
     {"renamed_bigger", true, "\"new 1\"\r\n\"new 2\"\r\n\"new 3\"\r\n\"new 4 is longer\"\r\n"},
     {"renamed_smaller", true, "\"new 1\"\r\n\"new 2\"\r\n"},
     {"renamed_same_size", true, "\"new 1\"\r\n\"new 2\"\r\n\"new 3\"\r\n"},
-#endif
+    {"renamed_same_size_and_time", true, "\"new 1\"\r\n\"new 2\"\r\n\"new 3\"\r\n", true},
     {"in_place_bigger", false, "\"new 1\"\r\n\"new 2\"\r\n\"new 3\"\r\n\"new 4 is longer\"\r\n"},
     {"in_place_smaller", false, "\"new 1\"\r\n\"new 2\""},
     {"in_place_same_size", false, "\"new 1\"\r\n\"new 2\"\r\n\"new 3\"\r\n"},
@@ -94,13 +94,12 @@ TEST_F(FileUnchanged, AVerseAddedByAnotherProgramRestartsTheCycle)
     writebytes(file, oldfile);
     ASSERT_FALSE(verses.open());
     ASSERT_EQ(verses.nextverse(), "old 1");
-    orlinde::VerseSource other(file);
+    orlinde::VerseSource other(utf8(file));
     other.append("added elsewhere");
     EXPECT_EQ(verses.nextverse(), "old 1");
     EXPECT_EQ(verses.nextverse(), "old 2");
 }
 
-#ifndef _WIN32 // Windows keeps the name of a file deleted while it is open until it is closed
 TEST_F(FileUnchanged, RemovedBetweenTwoRequestsIsNotFoundAtOnce)
 {
     writebytes(file, oldfile);
@@ -111,6 +110,5 @@ TEST_F(FileUnchanged, RemovedBetweenTwoRequestsIsNotFoundAtOnce)
     writebytes(file, "\"back\"\r\n");
     EXPECT_EQ(verses.nextverse(), "back");
 }
-#endif
 
 } // namespace

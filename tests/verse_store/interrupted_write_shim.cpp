@@ -1,9 +1,11 @@
 // Preloaded into verse_writer: the write of the record that holds $ORLINDE_SHIM_MARK stops half-way
 // and fails, as on a full disk, and while it hangs there a second writer adds its own verse:
 // $ORLINDE_SHIM_WRITER append $ORLINDE_SHIM_FILE $ORLINDE_SHIM_TEXT. The failed write goes on only
-// once that writer has finished or waits for the lock on the file.
+// once that writer has finished or found the file locked: the shim, preloaded into it too, says so
+// by creating the file $ORLINDE_SHIM_BLOCKED.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,16 +22,6 @@ namespace {
 
 using WriteFunction = ssize_t (*)(int, const void*, size_t);
 
-bool waitsforlock(pid_t pid)
-{
-    std::ifstream locks("/proc/locks");
-    const std::string waiter = " " + std::to_string(pid) + " ";
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("->") != std::string::npos && line.find(waiter) != std::string::npos)
-            return true;
-    return false;
-}
-
 void runsecondwriter()
 {
     const char* writer = std::getenv("ORLINDE_SHIM_WRITER");
@@ -38,10 +29,15 @@ void runsecondwriter()
     const char* text = std::getenv("ORLINDE_SHIM_TEXT");
     if (!writer || !file || !text)
         return;
+    const std::string blocked = std::string(file) + ".blocked";
+    std::string blockedvariable = "ORLINDE_SHIM_BLOCKED=" + blocked;
+    char nomark[] = "ORLINDE_SHIM_MARK=";
     std::vector<char*> environment;
     for (char** variable = environ; *variable; ++variable)
-        if (std::strncmp(*variable, "LD_PRELOAD=", 11) != 0)
+        if (std::strncmp(*variable, "ORLINDE_SHIM_MARK=", 18) != 0)
             environment.push_back(*variable);
+    environment.push_back(nomark);
+    environment.push_back(blockedvariable.data());
     environment.push_back(nullptr);
     char append[] = "append";
     char* argv[] = {const_cast<char*>(writer), append, const_cast<char*>(file),
@@ -51,12 +47,24 @@ void runsecondwriter()
         return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0 && !waitsforlock(pid) &&
+    while (waitpid(pid, &status, WNOHANG) == 0 && access(blocked.c_str(), F_OK) != 0 &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 } // namespace
+
+extern "C" int flock(int fd, int operation)
+{
+    static const auto real = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
+    const int result = real(fd, operation);
+    const int error = errno;
+    const char* blocked = std::getenv("ORLINDE_SHIM_BLOCKED");
+    if (result != 0 && error == EWOULDBLOCK && blocked)
+        ::close(::open(blocked, O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    errno = error;
+    return result;
+}
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t size)
 {

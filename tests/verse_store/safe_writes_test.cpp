@@ -30,6 +30,64 @@ namespace {
 
 using SafeWrites = VerseFolder;
 
+bool islink(const fs::path& path)
+{
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    return fs::is_symlink(fs::symlink_status(path));
+#endif
+}
+
+// Makes `link` a symbolic link to `target`, as the system's own call makes it. (Wine's says it
+// made one and makes nothing: there dangling_link_test.sh makes the links from outside.)
+std::error_code makelink(const fs::path& target, const fs::path& link)
+{
+#ifdef _WIN32
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        return {static_cast<int>(GetLastError()), std::system_category()};
+    if (!islink(link))
+        return std::make_error_code(std::errc::function_not_supported);
+    return {};
+#else
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    return error;
+#endif
+}
+
+TEST_F(SafeWrites, ALinkToAMissingFileIsReportedAndNeverReplaced)
+{
+    const fs::path target = folder / "on a stick" / "prayerv.txt";
+    if (const std::error_code error = makelink(target, file))
+        GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+    EXPECT_EQ(verses.open(), versefile_errc::dangling_link);
+    try {
+        verses.append("lost?");
+        ADD_FAILURE() << "an Add through a link to a missing file succeeded";
+    } catch (const VerseFileError& e) {
+        EXPECT_EQ(e.reason(), versefile_errc::dangling_link);
+        EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos) << e.what();
+    }
+    // Building never replaces what stands at the name.
+    verses.builddefaults();
+    EXPECT_TRUE(islink(file));
+    EXPECT_FALSE(fs::exists(target.parent_path()));
+}
+
+TEST_F(SafeWrites, ALinkToAMissingFileInAFolderThatIsThereGetsNoFileEither)
+{
+    const fs::path target = folder / "missing.txt";
+    if (const std::error_code error = makelink(target, file))
+        GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+    EXPECT_THROW(verses.append("lost?"), VerseFileError);
+    verses.builddefaults();
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(islink(file));
+}
+
 #ifdef _WIN32
 
 // A handle another program holds on the file, sharing nothing: a backup or a sync program.
@@ -49,6 +107,26 @@ public:
 private:
     HANDLE handle_;
 };
+
+// An editor saves, and a backup program copies, with the file opened for themselves alone: it
+// must be free whenever Orlinde waits for the user.
+TEST_F(SafeWrites, BetweenRequestsAnotherProgramMayOpenTheFileSharingNothing)
+{
+    writebytes(file, "\"one\"\r\n\"two\"\r\n\"three\"\r\n");
+    ASSERT_FALSE(verses.open());
+    EXPECT_TRUE(ExclusiveHold(file).held());
+    ASSERT_EQ(verses.nextverse(), "one");
+    for (const DWORD access : {GENERIC_READ, GENERIC_READ | GENERIC_WRITE}) {
+        const HANDLE alone = CreateFileW(file.c_str(), access, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(alone, INVALID_HANDLE_VALUE) << GetLastError();
+        CloseHandle(alone);
+    }
+    // Reading goes on where it was.
+    EXPECT_EQ(verses.nextverse(), "two");
+    EXPECT_TRUE(ExclusiveHold(file).held());
+    EXPECT_EQ(verses.nextverse(), "three");
+}
 
 TEST_F(SafeWrites, AFileHeldWithoutSharingGivesTheSharingViolationAsTheReason)
 {
@@ -133,50 +211,22 @@ TEST_F(SafeWrites, APipeSwappedInJustBeforeTheOpenNeverBlocksIt)
     swapper.join();
 }
 
-TEST_F(SafeWrites, ALinkToAMissingFileIsReportedAndNeverReplaced)
-{
-    const fs::path target = folder / "on a stick" / "prayerv.txt";
-    fs::create_symlink(target, file);
-    EXPECT_EQ(verses.open(), versefile_errc::dangling_link);
-    for (const auto& write : {+[](orlinde::VerseSource& v) { v.builddefaults(); },
-                              +[](orlinde::VerseSource& v) { v.append("lost?"); }}) {
-        try {
-            write(verses);
-            ADD_FAILURE() << "a write through a link to a missing file succeeded";
-        } catch (const VerseFileError& e) {
-            EXPECT_EQ(e.reason(), versefile_errc::dangling_link);
-            EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos) << e.what();
-        }
-    }
-    EXPECT_EQ(fs::read_symlink(file), target);
-    EXPECT_FALSE(fs::exists(target.parent_path()));
-}
-
-TEST_F(SafeWrites, ALinkToAMissingFileInAFolderThatIsThereGetsNoFileEither)
-{
-    const fs::path target = folder / "missing.txt";
-    fs::create_symlink(target, file);
-    EXPECT_THROW(verses.append("lost?"), VerseFileError);
-    EXPECT_THROW(verses.builddefaults(), VerseFileError);
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
-}
-
-TEST_F(SafeWrites, BuildingThroughALinkToAFileReplacesTheFileAndKeepsTheLink)
+TEST_F(SafeWrites, BuildingLeavesALinkToAFileAndItsFileAsTheyAre)
 {
     const fs::path target = folder / "verses.txt";
     writebytes(target, "\"old\"\r\n");
     fs::create_symlink(target, file);
     verses.builddefaults();
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
-    EXPECT_EQ(readbytes(target), readbytes(fs::path(ORLINDE_TEST_DATA) / "default_prayerv.txt"));
+    EXPECT_EQ(readbytes(target), "\"old\"\r\n");
 }
 
-TEST_F(SafeWrites, NothingButARegularFileIsBuiltOver)
+TEST_F(SafeWrites, BuildingNeverBlocksOnOrReplacesAPipe)
 {
     ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
-    withindeadline([&] { EXPECT_THROW(verses.builddefaults(), VerseFileError); }, file);
+    withindeadline([&] { verses.builddefaults(); }, file);
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file)));
+    EXPECT_FALSE(fs::exists(folder / "prayerv.txt.new"));
 }
 
 #endif

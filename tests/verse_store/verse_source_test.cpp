@@ -1,8 +1,10 @@
+#include "locked_by_another.h"
 #include "verse_folder.h"
 #include "verse_source.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -43,11 +45,40 @@ TEST_F(VerseSourceTest, BuildsTheDefaultFileByteForByte)
     EXPECT_FALSE(fs::exists(folder / "prayerv.txt.new"));
 }
 
-TEST_F(VerseSourceTest, BuildingEmptiesAnExistingFile)
+// The user may put their own file in place while the program says it is building one.
+TEST_F(VerseSourceTest, BuildingKeepsWhateverTookTheName)
 {
-    writebytes(file, "\"old\"\r\n\"older\"\r\n");
+    writebytes(file, "\"mine\"\r\n\"also mine\"\r\n");
     verses.builddefaults();
-    EXPECT_EQ(readbytes(file), readbytes(fixture("default_prayerv.txt")));
+    EXPECT_EQ(readbytes(file), "\"mine\"\r\n\"also mine\"\r\n");
+    EXPECT_FALSE(fs::exists(folder / "prayerv.txt.new"));
+    fs::remove(file);
+    fs::create_directory(file);
+    verses.builddefaults();
+    EXPECT_TRUE(fs::is_empty(file));
+    EXPECT_FALSE(fs::exists(folder / "prayerv.txt.new"));
+}
+
+TEST_F(VerseSourceTest, AnAddWaitsAWhileForAnotherProgramsLockThenSaysTheFileIsInUse)
+{
+    writebytes(file, "\"kept\"\r\n");
+    int waits = 0;
+    {
+        const LockedByAnother lock(file);
+        ASSERT_TRUE(lock.locked());
+        try {
+            verses.append("later", [&](std::chrono::milliseconds) { ++waits; });
+            FAIL() << "the Add went past another program's lock";
+        } catch (const VerseFileError& e) {
+            EXPECT_EQ(e.reason(), orlinde::versefile_errc::in_use);
+            EXPECT_NE(std::string(e.what()).find("in use by another program"), std::string::npos);
+        }
+    }
+    EXPECT_GT(waits, 0);
+    EXPECT_EQ(readbytes(file), "\"kept\"\r\n");
+    // Once it is let go, the Add goes in.
+    verses.append("later", [&](std::chrono::milliseconds) { ++waits; });
+    EXPECT_EQ(readbytes(file), "\"kept\"\r\n\"later\"\r\n");
 }
 
 TEST_F(VerseSourceTest, CyclesThroughTheDefaultFile)
@@ -241,9 +272,8 @@ TEST_F(VerseSourceTest, FailuresNameTheOperationTheFileAndTheReason)
     } catch (const VerseFileError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Could not append to \"" + file.string() + "\": " + e.reason().message());
-        EXPECT_EQ(e.file(), file);
+        EXPECT_EQ(e.file(), utf8(file));
     }
-    EXPECT_THROW(verses.builddefaults(), VerseFileError);
     EXPECT_TRUE(fs::is_directory(file));
 }
 
@@ -267,6 +297,15 @@ TEST_F(VerseSourceTest, AnAppendThatFailsHalfWayLeavesTheFileAsItWas)
         EXPECT_THROW(verses.append("a verse longer than the room left"), VerseFileError);
     }
     EXPECT_EQ(readbytes(file), before);
+}
+
+TEST_F(VerseSourceTest, AnAddThatCreatedTheFileAndFailedRemovesIt)
+{
+    {
+        const FileSizeLimit limit(4);
+        EXPECT_THROW(verses.append("a verse with no room"), VerseFileError);
+    }
+    EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(VerseSourceTest, ABuildThatFailsHalfWayLeavesNoFile)

@@ -30,7 +30,7 @@ int main(int argc, char* argv[])
     if (argc < 3)
         return usage();
     const std::string_view command = argv[1];
-    orlinde::VerseSource verses{std::filesystem::path(argv[2])};
+    orlinde::VerseSource verses{argv[2]};
     try {
         if (command == "append" && argc == 4) {
             verses.append(argv[3]);

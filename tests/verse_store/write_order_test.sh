@@ -31,7 +31,7 @@ inorder() {
 # LeakSanitizer cannot work under a tracer.
 traced() { ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -qq -e trace=openat,write,fsync,fdatasync,rename,renameat,renameat2,flock,close -o "$work/trace" "$@"; }
 
-echo "the default file: written beside, flushed, closed, renamed into place, then the folder flushed"
+echo "the default file: written beside, flushed, closed, moved into place without replacing anything, then the folder flushed"
 mkdir "$work/build"
 traced "$writer" build "$work/build/prayerv.txt"
 new=$(grep -E 'openat\(.*prayerv\.txt\.new".*= [0-9]+$' "$work/trace" | head -n 1 | sed 's/.*= //')
@@ -39,14 +39,14 @@ new=$(grep -E 'openat\(.*prayerv\.txt\.new".*= [0-9]+$' "$work/trace" | head -n 
 folder=$(grep -E "openat\(.*\"$work/build\".*O_DIRECTORY.*= [0-9]+\$" "$work/trace" | head -n 1 | sed 's/.*= //')
 [ -n "$folder" ] || fail "the folder was never opened to be flushed: $(cat "$work/trace")"
 inorder "write\($new, \"\\\\\"1 Thessalonians" "fsync\($new\)" "close\($new\)" \
-    "rename.*prayerv\.txt\.new\".*prayerv\.txt\"" "fsync\($folder\)" ||
+    "renameat2\(.*prayerv\.txt\.new\".*prayerv\.txt\", RENAME_NOREPLACE\)" "fsync\($folder\)" ||
     fail "the default file's steps are out of order: $(cat "$work/trace")"
 
 echo "an append: locked, one write of the whole record, flushed before it is reported"
 traced "$writer" append "$work/build/prayerv.txt" "added verse"
 fd=$(grep -E 'openat\(.*prayerv\.txt".*O_APPEND.*= [0-9]+$' "$work/trace" | head -n 1 | sed 's/.*= //')
 [ -n "$fd" ] || fail "the file was not opened for appending: $(cat "$work/trace")"
-inorder "flock\($fd, LOCK_EX\)" "write\($fd, \"\\\\\"added verse\\\\\"\\\\r\\\\n\", 15\)" "fsync\($fd\)" "close\($fd\)" ||
+inorder "flock\($fd, LOCK_EX\|LOCK_NB\)" "write\($fd, \"\\\\\"added verse\\\\\"\\\\r\\\\n\", 15\)" "fsync\($fd\)" "close\($fd\)" ||
     fail "the append's steps are out of order: $(cat "$work/trace")"
 
 echo "a write that fails half-way is cut back, and only its own bytes: a verse added meanwhile stays"
@@ -61,3 +61,23 @@ grep -q "No space left on device" "$work/error" || fail "the failure does not sa
 printf '"kept"\r\n"meanwhile"\r\n' >"$work/expected"
 waitfor cmp -s "$work/cut/prayerv.txt" "$work/expected" ||
     fail "the file is not the old one with the other verse: $(od -c "$work/cut/prayerv.txt")"
+
+echo "an append that creates the file flushes the folder too, so the new file survives a power cut"
+mkdir "$work/new"
+traced "$writer" append "$work/new/prayerv.txt" "first verse"
+fd=$(grep -E 'openat\(.*prayerv\.txt".*O_CREAT.*= [0-9]+$' "$work/trace" | head -n 1 | sed 's/.*= //')
+folder=$(grep -E "openat\(.*\"$work/new\".*O_DIRECTORY.*= [0-9]+\$" "$work/trace" | head -n 1 | sed 's/.*= //')
+[ -n "$fd" ] && [ -n "$folder" ] || fail "the new file or its folder was not opened: $(cat "$work/trace")"
+inorder "write\($fd, " "fsync\($fd\)" "fsync\($folder\)" ||
+    fail "the new file's folder was not flushed after it: $(cat "$work/trace")"
+
+echo "a folder that may be written but not listed: the default file is built, and that is no failure"
+mkdir "$work/unlisted"
+chown nobody "$work/unlisted"
+chmod 0300 "$work/unlisted"
+chmod o+x "$work"
+setpriv --reuid=nobody --regid=nogroup --clear-groups "$writer" build "$work/unlisted/prayerv.txt" \
+    2>"$work/error" || fail "the build was reported as failed: $(cat "$work/error")"
+chmod 0700 "$work/unlisted"
+cmp -s "$work/unlisted/prayerv.txt" "$(dirname "$0")/../data/default_prayerv.txt" ||
+    fail "the default file is not there whole"

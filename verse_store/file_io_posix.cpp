@@ -1,0 +1,314 @@
+#include "file_io.h"
+
+#include "verse_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace orlinde {
+
+namespace {
+
+std::error_code lasterror()
+{
+    return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+FileStamp stampfrom(const struct stat& status)
+{
+    return {.device = static_cast<std::uint64_t>(status.st_dev),
+            .file = static_cast<std::uint64_t>(status.st_ino),
+            .size = static_cast<std::uint64_t>(status.st_size),
+            .modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+                        status.st_mtim.tv_nsec};
+}
+
+// Opens without blocking on a pipe or a device, then refuses anything but a regular file.
+int openregular(const std::string& path, int flags, FileStamp& stamp, std::error_code& error)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // A socket, or a pipe with nobody at the other end, opened without blocking.
+        error = errno == ENXIO ? versefile_errc::not_a_regular_file : lasterror();
+        return -1;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        error = lasterror();
+    else if (S_ISDIR(status.st_mode))
+        error = std::make_error_code(std::errc::is_a_directory);
+    else if (!S_ISREG(status.st_mode))
+        error = versefile_errc::not_a_regular_file;
+    else {
+        // O_NONBLOCK stays: on a regular file it changes nothing.
+        error.clear();
+        stamp = stampfrom(status);
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+bool islink(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::error_code writeall(int fd, std::string_view bytes)
+{
+    // One call carries a whole record; a short write happens only when the disk is full.
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return count < 0 ? lasterror() : std::make_error_code(std::errc::no_space_on_device);
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return {};
+}
+
+// Makes a new name in the folder of `file` durable. A folder that may be written but not read
+// cannot be opened to flush it: the name is there all the same, so that is no failure.
+std::error_code syncfolder(const std::string& file)
+{
+    const int fd = ::open(folderof(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES ? std::error_code() : lasterror();
+    const std::error_code error = ::fsync(fd) == 0 ? std::error_code() : lasterror();
+    ::close(fd);
+    return error;
+}
+
+// Gives `from` the name `to` only when nothing stands there, and takes the name `from` away.
+std::error_code movenoreplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    // File systems that cannot rename that way can still make a second name that replaces nothing.
+    if (errno != EINVAL && errno != ENOSYS)
+        return lasterror();
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return lasterror();
+    ::unlink(from.c_str());
+    return {};
+}
+
+} // namespace
+
+std::string systemreason(std::error_code reason)
+{
+    return reason.message();
+}
+
+void pausefor(std::chrono::microseconds time)
+{
+    if (time.count() == 0)
+        ::sched_yield();
+    else
+        ::usleep(static_cast<useconds_t>(time.count()));
+}
+
+SystemFile::SystemFile(const std::string& path, Mode mode, std::error_code& error) : path_(path)
+{
+    if (mode == Mode::read) {
+        fd_ = openregular(path, O_RDONLY, stamp_, error);
+    } else {
+        // Created only where nothing stands: O_EXCL follows no link, so a link to a missing file
+        // is left as it is, and no file appears at its target.
+        fd_ = openregular(path, O_RDWR | O_APPEND, stamp_, error);
+        if (error == std::errc::no_such_file_or_directory) {
+            fd_ = openregular(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL, stamp_, error);
+            created_ = fd_ >= 0;
+        }
+        if (error == std::errc::file_exists)
+            fd_ = openregular(path, O_RDWR | O_APPEND, stamp_, error);
+    }
+    if (error == std::errc::no_such_file_or_directory && islink(path))
+        error = versefile_errc::dangling_link;
+}
+
+SystemFile::~SystemFile()
+{
+    close();
+}
+
+SystemFile::SystemFile(SystemFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), position_(other.position_),
+      stamp_(other.stamp_), created_(other.created_)
+{
+}
+
+SystemFile& SystemFile::operator=(SystemFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+        position_ = other.position_;
+        stamp_ = other.stamp_;
+        created_ = other.created_;
+    }
+    return *this;
+}
+
+bool SystemFile::isopen() const
+{
+    return fd_ >= 0;
+}
+
+void SystemFile::close()
+{
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+}
+
+// A descriptor keeps no other program from writing, replacing or removing the file: keep it.
+void SystemFile::letgo() {}
+
+bool SystemFile::takeback()
+{
+    if (fd_ < 0)
+        return false;
+    struct stat status;
+    if (::stat(path_.c_str(), &status) == 0 && stampfrom(status) == stamp_)
+        return true;
+    close();
+    return false;
+}
+
+std::int64_t SystemFile::read(char* buffer, std::size_t size, std::error_code& error)
+{
+    for (;;) {
+        const ssize_t count = ::read(fd_, buffer, size);
+        if (count >= 0) {
+            position_ += static_cast<std::uint64_t>(count);
+            return count;
+        }
+        if (errno != EINTR) {
+            error = lasterror();
+            return -1;
+        }
+    }
+}
+
+std::int64_t SystemFile::readat(std::uint64_t offset, char* buffer, std::size_t size,
+                                std::error_code& error)
+{
+    for (;;) {
+        const ssize_t count = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+        if (count >= 0)
+            return count;
+        if (errno != EINTR) {
+            error = lasterror();
+            return -1;
+        }
+    }
+}
+
+std::error_code SystemFile::seek(std::uint64_t offset)
+{
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+        return lasterror();
+    position_ = offset;
+    return {};
+}
+
+std::error_code SystemFile::trylock(bool& locked)
+{
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            locked = false;
+            return {};
+        }
+        if (errno != EINTR)
+            return lasterror();
+    }
+    locked = true;
+    return {};
+}
+
+std::error_code SystemFile::restamp()
+{
+    struct stat status;
+    if (::fstat(fd_, &status) != 0)
+        return lasterror();
+    stamp_ = stampfrom(status);
+    return {};
+}
+
+std::error_code SystemFile::size(std::uint64_t& bytes)
+{
+    struct stat status;
+    if (::fstat(fd_, &status) != 0)
+        return lasterror();
+    bytes = static_cast<std::uint64_t>(status.st_size);
+    return {};
+}
+
+std::error_code SystemFile::append(std::string_view bytes)
+{
+    return writeall(fd_, bytes);
+}
+
+std::error_code SystemFile::truncate(std::uint64_t bytes)
+{
+    return ::ftruncate(fd_, static_cast<off_t>(bytes)) == 0 ? std::error_code() : lasterror();
+}
+
+std::error_code SystemFile::flush()
+{
+    if (::fsync(fd_) != 0)
+        return lasterror();
+    return created_ ? syncfolder(path_) : std::error_code();
+}
+
+void SystemFile::removeifcreatedempty()
+{
+    struct stat mine;
+    struct stat atname;
+    // Only the file this handle made, as it made it: not one another program put there since.
+    if (created_ && ::fstat(fd_, &mine) == 0 && mine.st_size == 0 &&
+        ::lstat(path_.c_str(), &atname) == 0 && atname.st_dev == mine.st_dev &&
+        atname.st_ino == mine.st_ino)
+        ::unlink(path_.c_str());
+    close();
+}
+
+Created createfile(const std::string& path, std::string_view bytes, std::error_code& error)
+{
+    const std::string building = siblingof(path, ".new");
+    FileStamp ignored;
+    const int fd = openregular(building, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, ignored, error);
+    if (fd < 0)
+        return Created::created;
+    error = writeall(fd, bytes);
+    if (!error && ::fsync(fd) != 0)
+        error = lasterror();
+    if (::close(fd) != 0 && !error)
+        error = lasterror();
+    if (!error)
+        error = movenoreplace(building, path);
+    if (error) {
+        ::unlink(building.c_str());
+        if (error == std::errc::file_exists) {
+            error.clear();
+            return Created::nametaken;
+        }
+        return Created::created;
+    }
+    error = syncfolder(path);
+    return Created::created;
+}
+
+} // namespace orlinde

@@ -1,0 +1,393 @@
+#include "file_io.h"
+
+#include "verse_file.h"
+
+#include <memory>
+#include <utility>
+#include <windows.h>
+
+namespace orlinde {
+
+namespace {
+
+std::error_code lasterror()
+{
+    const DWORD code = GetLastError();
+    return {static_cast<int>(code != ERROR_SUCCESS ? code : ERROR_GEN_FAILURE),
+            std::system_category()};
+}
+
+// The path as the system takes it. Paths are UTF-8 everywhere else in the program.
+std::wstring widen(std::string_view utf8)
+{
+    const int size = static_cast<int>(utf8.size());
+    std::wstring wide(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)),
+        L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+
+std::string narrow(std::wstring_view wide)
+{
+    const int size = static_cast<int>(wide.size());
+    std::string utf8(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), size,
+                                                                  nullptr, 0, nullptr, nullptr)),
+                     '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), static_cast<int>(utf8.size()),
+                        nullptr, nullptr);
+    return utf8;
+}
+
+std::uint64_t join(DWORD high, DWORD low)
+{
+    return (std::uint64_t{high} << 32) | low;
+}
+
+// A handle that is closed when it goes.
+struct HandleCloser
+{
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using ScopedHandle = std::unique_ptr<void, HandleCloser>;
+
+constexpr DWORD shareall = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+ScopedHandle openhandle(const std::string& path, DWORD access, DWORD sharing, DWORD disposition,
+                        DWORD flags = 0)
+{
+    // Backup semantics let a folder be opened too, so it is told apart from a file by what it is.
+    const HANDLE handle =
+        CreateFileW(widen(path).c_str(), access, sharing, nullptr, disposition,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    return ScopedHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+// Which file `handle` is, how long and when last written.
+std::error_code stampof(HANDLE handle, FileStamp& stamp, BY_HANDLE_FILE_INFORMATION& info)
+{
+    if (!GetFileInformationByHandle(handle, &info))
+        return lasterror();
+    stamp =
+        FileStamp{.device = info.dwVolumeSerialNumber,
+                  .file = join(info.nFileIndexHigh, info.nFileIndexLow),
+                  .size = join(info.nFileSizeHigh, info.nFileSizeLow),
+                  .modified = static_cast<std::int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
+                                                             info.ftLastWriteTime.dwLowDateTime))};
+    return {};
+}
+
+// Anything but a regular file is refused.
+std::error_code checkregular(HANDLE handle, FileStamp& stamp)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (const std::error_code error = stampof(handle, stamp, info))
+        return error;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return std::make_error_code(std::errc::is_a_directory);
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+        return versefile_errc::not_a_regular_file;
+    return {};
+}
+
+// Whether a link stands at the name, opened as itself rather than followed: when the file does
+// not open, a link to a missing file.
+bool linkstands(const std::string& path)
+{
+    return openhandle(path, FILE_READ_ATTRIBUTES, shareall, OPEN_EXISTING,
+                      FILE_FLAG_OPEN_REPARSE_POINT) != nullptr;
+}
+
+// Whether anything at all stands at the name, a link to a missing file included: a new file
+// cannot be made there. Wine shows such a link neither as itself nor in a listing of the folder,
+// and moves a file over it, so this asks by making one, gone again as soon as it is made.
+bool namestands(const std::string& path)
+{
+    return !openhandle(path, DELETE, shareall, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE) &&
+           GetLastError() == ERROR_FILE_EXISTS;
+}
+
+// Far beyond any verse file's end, so the lock that serialises the writers never stands in the
+// way of a reader: Windows enforces the locks it grants on the bytes they cover.
+constexpr DWORD lockoffsethigh = 0x7FFFFFFF;
+
+OVERLAPPED at(std::uint64_t offset)
+{
+    OVERLAPPED overlapped{};
+    overlapped.Offset = static_cast<DWORD>(offset);
+    overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return overlapped;
+}
+
+std::error_code writeall(HANDLE handle, std::string_view bytes)
+{
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+        return lasterror();
+    if (written != bytes.size())
+        return {ERROR_DISK_FULL, std::system_category()};
+    return {};
+}
+
+bool nametaken(std::error_code error)
+{
+    return error == std::error_code(ERROR_ALREADY_EXISTS, std::system_category()) ||
+           error == std::error_code(ERROR_FILE_EXISTS, std::system_category());
+}
+
+} // namespace
+
+std::string systemreason(std::error_code reason)
+{
+    // The C++ library gives Windows' own reasons in the ANSI code page, which is not UTF-8 on most
+    // systems, so they are asked of the system in UTF-16 instead.
+    if (reason.category() == std::system_category()) {
+        wchar_t* wide = nullptr;
+        const DWORD length =
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(reason.value()), 0,
+                           reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
+        const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(wide, &LocalFree);
+        std::wstring_view text(wide, length);
+        while (!text.empty() &&
+               (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+            text.remove_suffix(1);
+        if (!text.empty())
+            return narrow(text);
+    }
+    return reason.message();
+}
+
+void pausefor(std::chrono::microseconds time)
+{
+    if (time.count() == 0)
+        SwitchToThread();
+    else
+        Sleep(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(time).count()));
+}
+
+SystemFile::SystemFile(const std::string& path, Mode mode, std::error_code& error) : path_(path)
+{
+    // Writes to a handle with FILE_APPEND_DATA and no FILE_WRITE_DATA always go to the end.
+    const DWORD access = mode == Mode::read ? GENERIC_READ : FILE_GENERIC_READ | FILE_APPEND_DATA;
+    ScopedHandle handle = openhandle(path, access, shareall, OPEN_EXISTING);
+    if (!handle && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        // A link to a missing file is left as it is, and no file appears at its target.
+        if (linkstands(path)) {
+            error = versefile_errc::dangling_link;
+            return;
+        }
+        if (mode == Mode::append) {
+            handle = openhandle(path, access, shareall, CREATE_NEW);
+            created_ = handle != nullptr;
+            if (!handle && GetLastError() == ERROR_FILE_EXISTS) {
+                handle = openhandle(path, access, shareall, OPEN_EXISTING);
+                // Not there, yet a name stands: a link to a missing file.
+                if (!handle && GetLastError() == ERROR_FILE_NOT_FOUND) {
+                    error = versefile_errc::dangling_link;
+                    return;
+                }
+            }
+        }
+    }
+    if (!handle) {
+        error = lasterror();
+        return;
+    }
+    error = checkregular(handle.get(), stamp_);
+    if (!error)
+        handle_ = handle.release();
+}
+
+SystemFile::~SystemFile()
+{
+    close();
+}
+
+SystemFile::SystemFile(SystemFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, nullptr)),
+      position_(other.position_), stamp_(other.stamp_), created_(other.created_)
+{
+}
+
+SystemFile& SystemFile::operator=(SystemFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        path_ = std::move(other.path_);
+        handle_ = std::exchange(other.handle_, nullptr);
+        position_ = other.position_;
+        stamp_ = other.stamp_;
+        created_ = other.created_;
+    }
+    return *this;
+}
+
+bool SystemFile::isopen() const
+{
+    return handle_ != nullptr;
+}
+
+void SystemFile::close()
+{
+    if (handle_)
+        CloseHandle(std::exchange(handle_, nullptr));
+}
+
+// Editors open the file for writing without letting anyone read it meanwhile (Notepad's "Save"
+// among them): a handle held while the user is away would make their save fail.
+void SystemFile::letgo()
+{
+    close();
+}
+
+bool SystemFile::takeback()
+{
+    if (handle_)
+        return true;
+    ScopedHandle handle = openhandle(path_, GENERIC_READ, shareall, OPEN_EXISTING);
+    FileStamp now;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!handle || stampof(handle.get(), now, info) || now != stamp_)
+        return false;
+    handle_ = handle.release();
+    return !seek(position_);
+}
+
+std::int64_t SystemFile::read(char* buffer, std::size_t size, std::error_code& error)
+{
+    DWORD count = 0;
+    if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &count, nullptr)) {
+        error = lasterror();
+        return -1;
+    }
+    position_ += count;
+    return count;
+}
+
+std::int64_t SystemFile::readat(std::uint64_t offset, char* buffer, std::size_t size,
+                                std::error_code& error)
+{
+    OVERLAPPED where = at(offset);
+    DWORD count = 0;
+    if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &count, &where)) {
+        error = lasterror();
+        if (error.value() == ERROR_HANDLE_EOF) {
+            error.clear();
+            return 0;
+        }
+        return -1;
+    }
+    // A positioned read moves the file pointer on Windows: put it back where reading stands.
+    if (const std::error_code moved = seek(position_)) {
+        error = moved;
+        return -1;
+    }
+    return count;
+}
+
+std::error_code SystemFile::seek(std::uint64_t offset)
+{
+    LARGE_INTEGER distance;
+    distance.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(handle_, distance, nullptr, FILE_BEGIN))
+        return lasterror();
+    position_ = offset;
+    return {};
+}
+
+std::error_code SystemFile::trylock(bool& locked)
+{
+    OVERLAPPED where{};
+    where.OffsetHigh = lockoffsethigh;
+    locked =
+        LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where);
+    if (locked || GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING)
+        return {};
+    return lasterror();
+}
+
+std::error_code SystemFile::restamp()
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return stampof(handle_, stamp_, info);
+}
+
+std::error_code SystemFile::size(std::uint64_t& bytes)
+{
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle_, &size))
+        return lasterror();
+    bytes = static_cast<std::uint64_t>(size.QuadPart);
+    return {};
+}
+
+std::error_code SystemFile::append(std::string_view bytes)
+{
+    return writeall(handle_, bytes);
+}
+
+std::error_code SystemFile::truncate(std::uint64_t bytes)
+{
+    // The append handle may not cut the file; a second one, under the writers' lock, may.
+    const ScopedHandle writer(ReOpenFile(handle_, GENERIC_WRITE, shareall, 0));
+    if (writer.get() == INVALID_HANDLE_VALUE)
+        return lasterror();
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes);
+    return SetFileInformationByHandle(writer.get(), FileEndOfFileInfo, &end, sizeof end)
+               ? std::error_code()
+               : lasterror();
+}
+
+// Flushing a file's handle makes its entry in the folder durable too.
+std::error_code SystemFile::flush()
+{
+    return FlushFileBuffers(handle_) ? std::error_code() : lasterror();
+}
+
+void SystemFile::removeifcreatedempty()
+{
+    std::uint64_t bytes = 0;
+    // Deleted through a handle on this very file, never by its name, which another program may
+    // have taken meanwhile.
+    if (created_ && !size(bytes) && bytes == 0) {
+        const ScopedHandle deleter(ReOpenFile(handle_, DELETE, shareall, 0));
+        FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
+        if (deleter.get() != INVALID_HANDLE_VALUE)
+            SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &disposition,
+                                       sizeof disposition);
+    }
+    close();
+}
+
+Created createfile(const std::string& path, std::string_view bytes, std::error_code& error)
+{
+    const std::string building = siblingof(path, ".new");
+    {
+        const ScopedHandle file = openhandle(building, GENERIC_WRITE, 0, CREATE_ALWAYS);
+        if (!file) {
+            error = lasterror();
+            return Created::created;
+        }
+        error = writeall(file.get(), bytes);
+        if (!error && !FlushFileBuffers(file.get()))
+            error = lasterror();
+    }
+    // Without MOVEFILE_REPLACE_EXISTING nothing that stands at the name is replaced.
+    if (!error && namestands(path))
+        error = {ERROR_ALREADY_EXISTS, std::system_category()};
+    if (!error &&
+        !MoveFileExW(widen(building).c_str(), widen(path).c_str(), MOVEFILE_WRITE_THROUGH))
+        error = lasterror();
+    if (!error)
+        return Created::created;
+    DeleteFileW(widen(building).c_str());
+    if (!nametaken(error))
+        return Created::created;
+    error.clear();
+    return Created::nametaken;
+}
+
+} // namespace orlinde

@@ -361,7 +361,7 @@ scenario_add_while_another_program_locks() {
     type_text 'after the lock'
     lock_verse_file
     add_keys Tab space
-    message_shown 'The verse was not added.'
+    message_shown $'The verse was not added.\nCould not append to "prayerv.txt": It is in use by another program'
     dismiss_message
     add_shown
     box_holds 'after the lock'

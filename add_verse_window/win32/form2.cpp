@@ -2,8 +2,9 @@
 
 #include "verse_box.h"
 #include "win32/form1.h"
-#include "win32/unicode.h"
-#include "win32/window_look.h"
+#include "win32_common/script_text.h"
+#include "win32_common/unicode.h"
+#include "win32_common/window_look.h"
 
 namespace win32 {
 
@@ -17,10 +18,13 @@ constexpr look::Twips text1place{240, 600, 7455, 495};
 constexpr look::Twips command1place{7800, 600, 975, 495};
 constexpr look::Twips command2place{6960, 1200, 1815, 495};
 
+const std::string cutmessage = "The box holds at most " + std::to_string(versebox::limit) +
+                               " characters: the rest of the text was left out.";
+
 } // namespace
 
 Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop)
-    : form1_(form1), core_(verses, form1.core(), std::move(desktop))
+    : form1_(form1), desktop_(desktop), core_(verses, form1.core(), std::move(desktop))
 {
     create(classname, L"Add Verse", look::windowstyle, nullptr);
     createcontrols();
@@ -49,6 +53,9 @@ void Form2::layout(UINT dpi)
     look::setfont(Label1, paint().heading());
     for (const HWND control : {Text1, Command1, Command2})
         look::setfont(control, paint().controls());
+    boxfont_.reset();
+    boxface_.clear();
+    fitboxfont();
     look::place(Label1, label1place, dpi);
     look::place(Text1, text1place, dpi);
     look::place(Command1, command1place, dpi);
@@ -64,15 +71,14 @@ bool Form2::translatekeys(MSG& message)
 void Form2::showinsteadofmain()
 {
     form1_.hide();
-    ShowWindow(handle(), SW_SHOW);
-    SetForegroundWindow(handle());
+    bringtofront();
     readyfortyping();
 }
 
 void Form2::returntomain()
 {
     ShowWindow(handle(), SW_HIDE);
-    form1_.show();
+    form1_.bringtofront();
 }
 
 void Form2::addverse()
@@ -91,18 +97,41 @@ void Form2::readyfortyping()
     SendMessageW(Text1, EM_SCROLLCARET, 0, 0);
 }
 
+// The system's font for boxes, unless the text holds characters it lacks: then a font that has
+// them, at the same size. The box draws all its text in one font.
+void Form2::fitboxfont()
+{
+    const ScopedDC dc(CreateCompatibleDC(nullptr));
+    SelectObject(dc.get(), paint().controls());
+    const std::wstring face = standinface(dc.get(), windowtext(Text1));
+    if (face == boxface_)
+        return;
+    ScopedFont font;
+    if (!face.empty()) {
+        LOGFONTW made{};
+        GetObjectW(paint().controls(), sizeof made, &made);
+        lstrcpynW(made.lfFaceName, face.c_str(), LF_FACESIZE);
+        font.reset(CreateFontIndirectW(&made));
+    }
+    look::setfont(Text1, font ? font.get() : paint().controls());
+    boxfont_ = std::move(font);
+    boxface_ = face;
+}
+
 void Form2::oncommand(WORD id, WORD code)
 {
-    if (id == Ids::Text1 && code == EN_CHANGE)
+    if (id == Ids::Text1 && code == EN_CHANGE) {
         versebox::turnquotes(Text1);
-    else if (id == Ids::Command1 && code == BN_CLICKED)
+        fitboxfont();
+    } else if (id == Ids::Text1 && code == EN_MAXTEXT) {
+        desktop_.showmessage(cutmessage);
+    } else if ((id == Ids::Command1 && code == BN_CLICKED) ||
+               (id == IDOK && GetFocus() == Command1)) { // Enter, from the dialog manager
         addverse();
-    else if (id == Ids::Command2 && code == BN_CLICKED)
+    } else if ((id == Ids::Command2 && code == BN_CLICKED) ||
+               (id == IDOK && GetFocus() == Command2)) {
         returntomain();
-    else if (id == IDOK && GetFocus() == Command1) // Enter, from the dialog manager
-        addverse();
-    else if (id == IDOK && GetFocus() == Command2)
-        returntomain();
+    }
 }
 
 LRESULT Form2::handlemessage(UINT message, WPARAM wparam, LPARAM lparam)

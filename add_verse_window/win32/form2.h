@@ -1,7 +1,9 @@
 #pragma once
 
 #include "form2_core.h"
-#include "win32/top_level_window.h"
+#include "win32_common/top_level_window.h"
+
+#include <string>
 
 namespace win32 {
 
@@ -37,10 +39,15 @@ private:
     void addverse();
     void returntomain();
     void readyfortyping();
+    void fitboxfont();
     void oncommand(WORD id, WORD code);
 
     Form1& form1_;
+    const Desktop desktop_;
     Form2Core core_;
+    ScopedFont boxfont_;
+    // The face of `boxfont_`; empty while the box has the system's font.
+    std::wstring boxface_;
     HWND Label1 = nullptr;
     HWND Text1 = nullptr;
     HWND Command1 = nullptr;

@@ -1,8 +1,8 @@
 #include "verse_box.h"
 
-#include "win32/scoped_handles.h"
-#include "win32/unicode.h"
-#include "win32/window_look.h"
+#include "win32_common/scoped_handles.h"
+#include "win32_common/unicode.h"
+#include "win32_common/window_look.h"
 
 #include <commctrl.h>
 
@@ -34,7 +34,18 @@ void paste(HWND box)
         text = static_cast<const wchar_t*>(locked.data());
     }
     withoutdoublequotes(text);
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const std::size_t room =
+        static_cast<std::size_t>(limit - GetWindowTextLengthW(box)) + (end - start);
+    const bool cut = text.size() > room;
+    if (cut)
+        text.resize(room);
     SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    if (cut)
+        SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), EN_MAXTEXT),
+                     reinterpret_cast<LPARAM>(box));
 }
 
 LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
@@ -74,6 +85,8 @@ HWND create(HWND parent, int id)
         look::createcontrol(parent, L"EDIT", L"",
                             WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
                             id, WS_EX_CLIENTEDGE);
+    // The system's own limit is some 30,000 characters: a longer paste would be cut unsaid.
+    SendMessageW(box, EM_SETLIMITTEXT, limit, 0);
     SetWindowSubclass(box, procedure, 0, 0);
     return box;
 }

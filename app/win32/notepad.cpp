@@ -1,8 +1,8 @@
 #include "notepad.h"
 
 #include "verse_file.h"
-#include "win32/scoped_handles.h"
-#include "win32/unicode.h"
+#include "win32_common/scoped_handles.h"
+#include "win32_common/unicode.h"
 
 #include <windows.h>
 

@@ -6,6 +6,7 @@
 #include "win32/form2.h"
 
 #include <exception>
+#include <memory>
 
 namespace win32 {
 
@@ -29,13 +30,13 @@ int messageloop(Form1& form1, Form2& form2)
 int runprogram(int show, const std::function<void(Form1&)>& started)
 {
     orlinde::VerseSource verses;
-    const Desktop desktop = systemdesktop();
-    Form1 form1(verses, desktop);
-    Form2 form2(verses, form1, desktop);
+    const auto failed = std::make_shared<bool>(false);
+    Form1 form1(verses, systemdesktop(form1, failed));
+    Form2 form2(verses, form1, systemdesktop(form2, failed));
     try {
         form1.load();
     } catch (const std::exception& e) {
-        reportfailure(e.what());
+        reportfailure(form1.handle(), e.what());
         return 1;
     }
     form1.show(show);
@@ -43,7 +44,7 @@ int runprogram(int show, const std::function<void(Form1&)>& started)
         started(form1);
     const int status = messageloop(form1, form2);
     // A close queued behind a failure quits with 0 after the failure's 1: the failure wins.
-    return *desktop.failed ? 1 : status;
+    return *failed ? 1 : status;
 }
 
 } // namespace win32

@@ -1,9 +1,8 @@
 #include "system_desktop.h"
 
 #include "notepad.h"
-#include "win32/unicode.h"
-
-#include <windows.h>
+#include "win32_common/top_level_window.h"
+#include "win32_common/unicode.h"
 
 namespace win32 {
 
@@ -11,11 +10,6 @@ namespace {
 
 // The caption of every message box: the program's name.
 constexpr wchar_t messagecaption[] = L"Orlinde";
-
-void showmessage(const std::string& text)
-{
-    MessageBoxW(GetActiveWindow(), widen(text).c_str(), messagecaption, MB_OK);
-}
 
 // Lets the windows paint, and nothing else, while an Add waits for the verse file.
 void waitpainting(std::chrono::milliseconds time)
@@ -31,23 +25,30 @@ void waitpainting(std::chrono::milliseconds time)
 
 } // namespace
 
-void reportfailure(const std::string& failure)
+void reportfailure(HWND owner, const std::string& failure)
 {
-    MessageBoxW(GetActiveWindow(), widen(failure + "\nOrlinde will now close.").c_str(),
-                messagecaption, MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, widen(failure + "\nOrlinde will now close.").c_str(), messagecaption,
+                MB_OK | MB_ICONERROR);
 }
 
-Desktop systemdesktop()
+// The window is asked for its handle only when a box is shown: it may not have one yet when its
+// desktop is made.
+Desktop systemdesktop(const TopLevelWindow& owner, std::shared_ptr<bool> failed)
 {
+    const TopLevelWindow* const window = &owner;
     return Desktop{
-        .showmessage = showmessage,
+        .showmessage =
+            [window](const std::string& text) {
+                MessageBoxW(window->handle(), widen(text).c_str(), messagecaption, MB_OK);
+            },
         .starteditor = startnotepad,
         .waitpainting = waitpainting,
         .fail =
-            [](const std::string& failure) {
-                reportfailure(failure);
+            [window](const std::string& failure) {
+                reportfailure(window->handle(), failure);
                 PostQuitMessage(1);
             },
+        .failed = std::move(failed),
     };
 }
 

@@ -2,14 +2,21 @@
 
 #include "desktop.h"
 
+#include <windows.h>
+
+#include <memory>
 #include <string>
 
 namespace win32 {
 
-// The real desktop on Windows: message boxes, Notepad, and the end of the program.
-Desktop systemdesktop();
+class TopLevelWindow;
 
-// Shows a failure nothing else handles. The one place that tells the user the program must end.
-void reportfailure(const std::string& failure);
+// The real desktop on Windows for the window `owner`: message boxes that belong to it, Notepad,
+// and the end of the program. The desktops of all the program's windows share `failed`.
+Desktop systemdesktop(const TopLevelWindow& owner, std::shared_ptr<bool> failed);
+
+// Shows a failure nothing else handles, in a box belonging to `owner`. The one place that tells
+// the user the program must end.
+void reportfailure(HWND owner, const std::string& failure);
 
 } // namespace win32

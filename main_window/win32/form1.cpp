@@ -1,6 +1,8 @@
 #include "form1.h"
 
-#include "unicode.h"
+#include "win32_common/unicode.h"
+
+#include <windowsx.h>
 
 #include <cstring>
 #include <iterator>
@@ -35,6 +37,13 @@ std::wstring screentext(std::string_view verse)
 }
 
 } // namespace
+
+bool Form1::inclient(POINT at) const
+{
+    RECT client;
+    GetClientRect(handle(), &client);
+    return PtInRect(&client, at) != 0;
+}
 
 Form1::Form1(orlinde::VerseSource& verses, Desktop desktop)
     : core_(verses, std::move(desktop), [this](const std::string& verse) { setverse(verse); })
@@ -163,9 +172,31 @@ LRESULT Form1::handlemessage(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_COMMAND:
         oncommand(LOWORD(wparam));
         return 0;
+    // Clicks on the labels come here too: they pass the mouse on to the window. A click is a
+    // press and a release both here: a release alone may end a click that closed the menu.
+    case WM_LBUTTONDOWN:
+        // The first press after the menu closed, if made while it was open, closed it: it was
+        // the menu's.
+        if (!menuclosed_ ||
+            static_cast<LONG>(static_cast<DWORD>(GetMessageTime()) - *menuclosed_) > 0) {
+            pressed_ = true;
+            SetCapture(handle());
+        }
+        menuclosed_.reset();
+        return 0;
+    case WM_EXITMENULOOP:
+        menuclosed_ = GetTickCount();
+        return 0;
     case WM_LBUTTONUP:
-        // Clicks on the labels come here too: they pass the mouse on to the window.
-        core_.showverse();
+        if (pressed_) {
+            pressed_ = false;
+            ReleaseCapture();
+            if (POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}; inclient(at))
+                core_.showverse();
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        pressed_ = false;
         return 0;
     case WM_CLOSE:
         PostQuitMessage(0);

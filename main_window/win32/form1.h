@@ -1,9 +1,10 @@
 #pragma once
 
 #include "form1_core.h"
-#include "top_level_window.h"
+#include "win32_common/top_level_window.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace win32 {
@@ -52,6 +53,7 @@ private:
     void setverse(const std::string& verse);
     void copy();
     void oncommand(WORD command);
+    bool inclient(POINT at) const;
 
     Form1Core core_;
     ScopedFont versefont_;
@@ -59,6 +61,10 @@ private:
     std::function<void()> addverse_;
     HWND Label1 = nullptr;
     HWND Label2 = nullptr;
+    // A press of the left button in the window, waiting for its release.
+    bool pressed_ = false;
+    // When the menu was closed, in the system's milliseconds, until the next press.
+    std::optional<DWORD> menuclosed_;
 };
 
 } // namespace win32

@@ -1,6 +1,7 @@
 #include "fake_desktop.h"
 #include "held_against_writing.h"
 #include "win32/form2.h"
+#include "win32/verse_box.h"
 #include "win32_window_test.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,17 @@ protected:
         return GetFocus() == control(Form2::Ids::Text1) && start == length && end == length;
     }
     std::string mainverse() const { return controltext(main.handle(), Form1::Ids::Label2); }
+    // Puts `text` on the clipboard, as another program's Copy does.
+    void copy(const std::wstring& text) const
+    {
+        const win32::OpenClipboard clipboard(window.handle());
+        EmptyClipboard();
+        const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+        win32::ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+        std::memcpy(win32::LockedGlobal(memory.get()).data(), text.c_str(), bytes);
+        if (SetClipboardData(CF_UNICODETEXT, memory.get()))
+            static_cast<void>(memory.release());
+    }
 
     FakeDesktop fake;
     Form1 main{verses, fake.desktop()};
@@ -110,6 +122,63 @@ TEST_F(Form2Win32Test, TakesTurnsWithTheMainWindow)
     PostMessageW(window.handle(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(settle([&] { return main.isvisible(); }));
     EXPECT_FALSE(window.isvisible());
+}
+
+// Whenever the program shows a window it is restored and in front, the box ready for typing:
+// also when it was closed minimised, from the task bar, and when the main window was minimised.
+TEST_F(Form2Win32Test, AWindowLeftMinimisedComesBackRestored)
+{
+    opentheaddwindow();
+    type(L"kept");
+    ShowWindow(window.handle(), SW_MINIMIZE);
+    PostMessageW(window.handle(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(settle([&] { return main.isvisible(); }));
+    EXPECT_FALSE(window.isvisible());
+
+    opentheaddwindow();
+    EXPECT_FALSE(IsIconic(window.handle()));
+    EXPECT_FALSE(main.isvisible());
+    EXPECT_TRUE(settle([&] { return readyfortyping(); }));
+    type(L" too");
+    EXPECT_EQ(box(), "kept too");
+
+    ShowWindow(window.handle(), SW_MINIMIZE);
+    ShowWindow(window.handle(), SW_RESTORE);
+    EXPECT_TRUE(settle([&] { return readyfortyping(); })) << "restored from the task bar";
+
+    click(Form2::Ids::Command2);
+    ASSERT_TRUE(settle([&] { return main.isvisible(); }));
+    ShowWindow(main.handle(), SW_MINIMIZE);
+    opentheaddwindow();
+    click(Form2::Ids::Command2);
+    EXPECT_TRUE(settle([&] { return GetForegroundWindow() == main.handle(); }));
+    EXPECT_FALSE(IsIconic(main.handle()));
+}
+
+// After a change of scaling the window is drawn whole at the new size, as one laid out for that
+// scaling from the start.
+TEST_F(Form2Win32Test, AfterAChangeOfScalingTheWindowIsDrawnWhole)
+{
+    constexpr UINT newdpi = 192;
+    opentheaddwindow();
+    RedrawWindow(window.handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+
+    Form2 fresh(verses, main, fake.desktop());
+    changedpi(fresh.handle(), newdpi, {0, 700, 1400, 1300});
+    changedpi(window.handle(), newdpi, {0, 0, 1400, 600});
+    ShowWindow(fresh.handle(), SW_SHOWNOACTIVATE);
+    for (const HWND shown : {window.handle(), fresh.handle()})
+        RedrawWindow(shown, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_EQ(clientsize(window.handle()).cx, clientsize(fresh.handle()).cx);
+    // Above the box and the buttons, whose focus and caret differ.
+    const auto heading = [&](HWND shown) {
+        std::vector<std::uint32_t> image = onscreen(shown);
+        const RECT box = childrect(shown, Form2::Ids::Text1);
+        image.resize(static_cast<std::size_t>(box.top * clientsize(shown).cx));
+        return image;
+    };
+    EXPECT_TRUE(heading(window.handle()) == heading(fresh.handle()))
+        << "something of the layout at 96 dots per inch is still on the screen";
 }
 
 TEST_F(Form2Win32Test, TabMovesTheFocusEnterStartsANewLineEscapeDoesNothing)
@@ -176,15 +245,7 @@ TEST_F(Form2Win32Test, DoubleQuotesBecomeApostrophes)
          }},
         {"pasted",
          [&] {
-             {
-                 const win32::OpenClipboard clipboard(window.handle());
-                 EmptyClipboard();
-                 const std::size_t bytes = (verse.size() + 1) * sizeof(wchar_t);
-                 win32::ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
-                 std::memcpy(win32::LockedGlobal(memory.get()).data(), verse.c_str(), bytes);
-                 if (SetClipboardData(CF_UNICODETEXT, memory.get()))
-                     static_cast<void>(memory.release());
-             }
+             copy(verse);
              presskey('V', {VK_CONTROL});
          }},
         // What a drop or an accessibility tool does: replace the selection.
@@ -202,6 +263,50 @@ TEST_F(Form2Win32Test, DoubleQuotesBecomeApostrophes)
     EXPECT_EQ(readbytes(file), "\"first\"\r\n\"second\"\r\n\"say 'amen' now\"\r\n");
 }
 
+// What is typed in any script shows as it is: two of its letters look different, where the boxes
+// of characters no font has look the same.
+TEST_F(Form2Win32Test, TextInEveryScriptIsDrawnInTheBox)
+{
+    opentheaddwindow();
+    const HWND text = control(Form2::Ids::Text1);
+    for (const auto& [script, verse] : versesinscripts) {
+        SCOPED_TRACE(script);
+        SetWindowTextW(text, L"");
+        type(verse);
+        EXPECT_EQ(win32::windowtext(text), verse);
+        std::vector<std::vector<std::uint32_t>> letters;
+        for (const wchar_t letter : verse.substr(0, 2)) {
+            SetWindowTextW(text, std::wstring(1, letter).c_str());
+            letters.push_back(clientimage(text));
+        }
+        EXPECT_TRUE(letters[0] != letters[1]) << "drawn as the boxes of missing characters";
+    }
+}
+
+// Far more than the longest verse the reader shows whole arrives whole; a paste beyond what the box
+// holds is cut, and the user is told so.
+TEST_F(Form2Win32Test, ALongPasteArrivesWholeAndACutOneIsToldOf)
+{
+    opentheaddwindow();
+    const auto length = [&] { return win32::windowtext(control(Form2::Ids::Text1)).size(); };
+    std::wstring longtext;
+    while (longtext.size() < 100'000)
+        longtext += L"Pray without ceasing.\r\n";
+    longtext.resize(100'000);
+    copy(longtext);
+    presskey('V', {VK_CONTROL});
+    ASSERT_TRUE(settle([&] { return length() > 0; }));
+    EXPECT_EQ(win32::windowtext(control(Form2::Ids::Text1)), longtext);
+    EXPECT_TRUE(fake.messages.empty());
+
+    copy(longtext.substr(0, 40'000));
+    presskey('V', {VK_CONTROL});
+    ASSERT_TRUE(settle([&] { return !fake.messages.empty(); })) << length();
+    EXPECT_EQ(length(), std::size_t{win32::versebox::limit});
+    EXPECT_EQ(fake.messages, std::vector<std::string>{"The box holds at most 131072 characters: "
+                                                      "the rest of the text was left out."});
+}
+
 TEST_F(Form2Win32Test, AddAppendsTheTextAsOneRecordAndEmptiesTheBox)
 {
     opentheaddwindow();
@@ -217,7 +322,7 @@ TEST_F(Form2Win32Test, AddAppendsTheTextAsOneRecordAndEmptiesTheBox)
 
 TEST_F(Form2Win32Test, AfterAddTheMainWindowShowsTheFirstRecord)
 {
-    PostMessageW(main.handle(), WM_LBUTTONUP, 0, MAKELPARAM(10, 200));
+    clickat(main.handle(), {10, 200});
     ASSERT_TRUE(settle([&] { return mainverse() == "second"; }));
     opentheaddwindow();
     type(L"new one");

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 using orlinde::defaultverses;
@@ -21,6 +24,10 @@ protected:
         ASSERT_TRUE(pumpuntil([&] { return GetForegroundWindow() == form.handle(); }, form));
     }
     std::string shownverse() const { return controltext(form.handle(), Form1::Ids::Label2); }
+    std::vector<std::uint32_t> verseimage() const
+    {
+        return clientimage(GetDlgItem(form.handle(), Form1::Ids::Label2));
+    }
     // Pumps until the main window shows `verse`.
     bool shows(const std::string& verse)
     {
@@ -92,6 +99,92 @@ TEST_F(Form1Win32Test, LaysItselfOutAgainForANewDpi)
     EXPECT_EQ(controlfont(form.handle(), Form1::Ids::Label2).lfHeight, -36);
 }
 
+// Each script is drawn, in a font that has it where "MS Sans Serif" has not: not as the boxes
+// of characters no font has. Still centred in the label.
+TEST_F(Form1Win32Test, EveryScriptIsDrawn)
+{
+    std::string records;
+    for (const auto& [script, verse] : versesinscripts)
+        records +=
+            '"' + win32::narrow(verse) + "\"\r\n\"" + win32::narrow(privateuse(verse)) + "\"\r\n";
+    writebytes(file, records);
+    loadandshow();
+    const SIZE label = clientsize(GetDlgItem(form.handle(), Form1::Ids::Label2));
+    const std::uint32_t background = verseimage().back();
+    for (const auto& [script, verse] : versesinscripts) {
+        SCOPED_TRACE(script);
+        ASSERT_TRUE(shows(win32::narrow(verse)));
+        const std::vector<std::uint32_t> drawn = verseimage();
+        presskey(VK_SPACE);
+        ASSERT_TRUE(shows(win32::narrow(privateuse(verse))));
+        EXPECT_TRUE(drawn != verseimage()) << "drawn as the boxes of missing characters";
+
+        LONG left = label.cx;
+        LONG right = 0;
+        for (LONG y = 0; y < label.cy; ++y)
+            for (LONG x = 0; x < label.cx; ++x)
+                if (drawn[static_cast<std::size_t>(y * label.cx + x)] != background) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                }
+        ASSERT_LT(left, right) << "nothing drawn";
+        EXPECT_NEAR(left + right, label.cx, 4)
+            << "not centred: ink from " << left << " to " << right;
+        presskey(VK_SPACE);
+    }
+    EXPECT_TRUE(shows(win32::narrow(versesinscripts[0].second)));
+}
+
+// After a change of scaling the window is drawn whole at the new size: it looks as one laid out
+// for that scaling from the start, with nothing left of the old layout.
+TEST_F(Form1Win32Test, AfterAChangeOfScalingTheWindowIsDrawnWhole)
+{
+    constexpr UINT newdpi = 192;
+    form.show();
+    ASSERT_TRUE(pumpuntil([&] { return GetForegroundWindow() == form.handle(); }, form));
+    RedrawWindow(form.handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+
+    Form1 fresh(verses, fake.desktop());
+    changedpi(fresh.handle(), newdpi, {0, 700, 1400, 1300});
+    changedpi(form.handle(), newdpi, {0, 0, 1400, 600});
+    fresh.show(SW_SHOWNOACTIVATE);
+    for (const HWND window : {form.handle(), fresh.handle()})
+        RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_EQ(clientsize(form.handle()).cx, clientsize(fresh.handle()).cx);
+    EXPECT_TRUE(onscreen(form.handle()) == onscreen(fresh.handle()))
+        << "something of the layout at 96 dots per inch is still on the screen";
+}
+
+// A word written from right to left among words written from left to right keeps a space on
+// each side: the two gaps around it are as wide as each other.
+TEST_F(Form1Win32Test, AWordWrittenFromRightToLeftKeepsItsSpaces)
+{
+    writebytes(file, "\"a \xD7\xA9\xD7\x9E\xD7\xA2 b\"\r\n");
+    loadandshow();
+    const std::vector<std::uint32_t> drawn = verseimage();
+    const SIZE label = clientsize(GetDlgItem(form.handle(), Form1::Ids::Label2));
+    const std::uint32_t background = drawn.back();
+    std::vector<bool> ink(static_cast<std::size_t>(label.cx));
+    for (LONG y = 0; y < label.cy; ++y)
+        for (LONG x = 0; x < label.cx; ++x)
+            if (drawn[static_cast<std::size_t>(y * label.cx + x)] != background)
+                ink[static_cast<std::size_t>(x)] = true;
+    // The widths of the empty stretches between the first and the last column with ink.
+    std::vector<int> gaps;
+    const auto first = std::find(ink.begin(), ink.end(), true);
+    const auto last = std::find(ink.rbegin(), ink.rend(), true).base();
+    for (auto at = first; at < last;) {
+        const auto gap = std::find(at, last, false);
+        at = std::find(gap, last, true);
+        if (at > gap)
+            gaps.push_back(static_cast<int>(at - gap));
+    }
+    std::sort(gaps.rbegin(), gaps.rend());
+    ASSERT_GE(gaps.size(), 2u);
+    EXPECT_NEAR(gaps[0], gaps[1], 2)
+        << "the spaces around the word are " << gaps[0] << " and " << gaps[1] << " pixels wide";
+}
+
 TEST_F(Form1Win32Test, StartupWithoutAFileSaysSoBeforeShowingAnything)
 {
     bool visibleduringmessage = true;
@@ -115,6 +208,35 @@ TEST_F(Form1Win32Test, AClickShowsTheNextVerse)
         EXPECT_TRUE(shows(next[i])) << "click at " << places[i].x << "," << places[i].y;
     }
     EXPECT_TRUE(fake.messages.empty());
+}
+
+// Only a press and a release both in the window show the next verse. A release alone is what the
+// window gets of the click that closes an open menu, whose press the menu takes.
+TEST_F(Form1Win32Test, OnlyAWholeClickInTheWindowShowsTheNextVerse)
+{
+    writebytes(file, "\"one\"\r\n\"two\"\r\n\"three\"\r\n");
+    loadandshow();
+    const std::pair<const char*, std::function<void()>> notclicks[] = {
+        {"a release alone",
+         [&] { PostMessageW(form.handle(), WM_LBUTTONUP, 0, MAKELPARAM(320, 100)); }},
+        {"a press in the window, released outside it",
+         [&] {
+             PostMessageW(form.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(320, 100));
+             PostMessageW(form.handle(), WM_LBUTTONUP, 0, MAKELPARAM(320, 400));
+         }},
+        {"the click that closes the open menu",
+         [&] {
+             presskey('F', {VK_MENU});
+             clickat(form.handle(), {320, 100});
+         }},
+    };
+    const char* const next[] = {"two", "three", "one"};
+    for (std::size_t i = 0; i < std::size(notclicks); ++i) {
+        SCOPED_TRACE(notclicks[i].first);
+        notclicks[i].second();
+        presskey(VK_SPACE);
+        EXPECT_TRUE(shows(next[i])) << shownverse();
+    }
 }
 
 TEST_F(Form1Win32Test, SpaceRightAndNShowTheNextVerse)

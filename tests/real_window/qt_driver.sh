@@ -104,6 +104,10 @@ click_verse() {
     xdotool mousemove --window "$(mainwindow)" 300 150 click 1
 }
 
+click_here() {
+    xdotool click 1
+}
+
 main_keys() {
     press "$(mainwindow)" "$@"
 }

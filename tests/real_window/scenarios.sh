@@ -10,6 +10,7 @@
 #   main_shown             waits until the main window is the one window shown
 #   verse_shown TEXT       waits until the main window shows the verse TEXT
 #   click_verse            clicks the verse in the main window
+#   click_here             clicks where the mouse is, on whatever is there
 #   main_keys KEY...       presses keys (xdotool's names) on the main window
 #   add_shown              waits until the Add Verse window is the one window shown
 #   add_keys KEY...        presses keys on the Add Verse window
@@ -225,6 +226,56 @@ scenario_typed_no_break_space() {
     file_ends_with "Psalm${nbsp}121"
     add_keys Tab Tab space
     main_shown
+    quit
+}
+
+scenarios+=(long_paste menu_click)
+
+# Puts TEXT on the clipboard, as another program's Copy does, until the scenario ends.
+copy_text() {
+    printf '%s' "$1" | xclip -quiet -selection clipboard 2>/dev/null &
+    clipboard=$!
+    printf '%s' "$1" >"$work/copied"
+    waitfor eval 'xclip -o -selection clipboard 2>/dev/null | cmp -s - "$work/copied"' ||
+        fail "the text could not be put on the clipboard"
+}
+
+scenario_long_paste() {
+    echo "a paste of 100,000 characters on 2,000 lines arrives whole and is added whole"
+    local line='Pray without ceasing, in everything give thanks.' text='' record='' i
+    for ((i = 0; i < 2000; i++)); do
+        text+="$line"$'\n'
+    done
+    text=${text:0:100000}
+    record=${text//$'\n'/$'\r\n'}
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f a
+    add_shown
+    copy_text "$text"
+    add_keys ctrl+v Tab space
+    file_ends_with "$record"
+    kill "$clipboard" 2>/dev/null || true
+    add_keys Tab Tab space
+    main_shown
+    quit
+}
+
+scenario_menu_click() {
+    echo "the click that closes an open menu shows no other verse; the next click does"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    verse_shown "$(default_verse 1)"
+    click_verse
+    verse_shown "$(default_verse 2)"
+    main_keys alt+f
+    click_here
+    main_keys space
+    verse_shown "$(default_verse 3)"
+    click_verse
+    verse_shown "$(default_verse 4)"
     quit
 }
 

@@ -8,6 +8,7 @@
 probe=$1
 unreadable_kinds=(folder)
 driver_scenarios=(close_controls failed_add_keeps_the_text scaling)
+driver_scenarios+=(minimised_add)
 # The scaling the prefix runs at, in dots per inch.
 dpi=96
 notepad='C:\\\\windows\\\\system32\\\\notepad.exe'
@@ -58,6 +59,9 @@ message_shown() {
     lastmessage=$(probed "$1")
     shows '1*window orlinde.exe #32770 visible=1 foreground=1 caption="Orlinde"' \
         "control orlinde.exe #32770 65535 Static focus=0 sel=0,0 text=\"$lastmessage"
+    # It belongs to the program's window that shows it, which waits for it, whatever else is active.
+    grep -q '^window orlinde.exe #32770 visible=1 .* owner=Orlinde\.Form[12]' "$work/shown" ||
+        fail "the message box belongs to none of the program's windows: $(grep '#32770' "$work/shown")"
 }
 
 dismiss_message() {
@@ -77,6 +81,13 @@ main_shown() {
         "client=$(pixels 10065)x$(pixels 3255) dpi=$dpi" \
         '!window orlinde.exe Orlinde.Form2 visible=1' '!window orlinde.exe #32770 visible=1'
     haslargeicon Orlinde.Form1
+    restored Orlinde.Form1
+}
+
+# The shown window of CLASS is not minimised: whenever the program shows a window, it is restored.
+restored() {
+    grep -q "^window orlinde.exe $1 visible=1 .* minimised=0" "$work/shown" ||
+        fail "the $1 window is shown minimised: $(grep "^window orlinde.exe $1 " "$work/shown")"
 }
 
 # The shown window of CLASS has the program's icon, 32 x 32 pixels at 100 %, scaled with the rest.
@@ -100,6 +111,10 @@ click_verse() {
     xdotool mousemove "$((x + $(pixels 4200)))" "$((y + $(pixels 600)))" click 1
 }
 
+click_here() {
+    xdotool click 1
+}
+
 main_keys() {
     focuswindow Orlinde.Form1
     xdotool key --delay 100 "$@"
@@ -117,6 +132,7 @@ add_shown() {
     [ "$start" = "${#text}" ] && [ "$end" = "${#text}" ] ||
         fail "the caret is not after the box's text: $(grep ' 202 ' "$work/shown")"
     haslargeicon Orlinde.Form2
+    restored Orlinde.Form2
     focuswindow Orlinde.Form2
 }
 
@@ -227,6 +243,28 @@ setdpi() {
 
 driver_cleanup() {
     [ "$dpi" = 96 ] || setdpi 96
+}
+
+scenario_minimised_add() {
+    echo "Add Verse closed minimised from the task bar comes back restored, ready for typing"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text 'kept'
+    probe taskbar orlinde.exe Orlinde.Form2 minimise
+    shows 'minimised=1'
+    probe taskbar orlinde.exe Orlinde.Form2 close
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text ' too'
+    add_keys Tab space
+    file_ends_with 'kept too'
+    add_keys Tab Tab space
+    main_shown
+    quit
 }
 
 driver_scenarios+=(notepad_edits_the_file held_alone_between_clicks)

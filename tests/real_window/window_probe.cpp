@@ -5,9 +5,10 @@
 //       Prints every visible top-level window, and the program's own even when hidden, each
 //       followed by its controls, one line each:
 //         window PROGRAM CLASS visible=0|1 foreground=0|1 caption="..." x=X y=Y width=W height=H
-//                client=WxH dpi=DPI xwindow=ID path="PATH"
+//                client=WxH dpi=DPI xwindow=ID path="PATH" owner=CLASS minimised=0|1
 //         control PROGRAM CLASS ID KIND focus=0|1 sel=START,END text="..." x=X y=Y width=W height=H
-//       PROGRAM is the file name of the program the window belongs to, PATH its whole path.
+//       PROGRAM is the file name of the program the window belongs to, PATH its whole path, CLASS
+//       that of the window that owns it ("-" for none).
 //       Texts are quoted with \\, \" , \r and \n escaped; positions are on the screen. ID is the
 //       X window wine shows the window in, for xdotool.
 //   window_probe wait SECONDS CONDITION...
@@ -31,8 +32,12 @@
 //       until none is left.
 //   window_probe activate PROGRAM CLASS
 //       Brings the program's shown window of that class to the front, as a task bar would.
+//   window_probe taskbar PROGRAM CLASS minimise|close
+//       Minimises or closes the program's shown window of that class, as its task bar button's
+//       menu does.
 
-#include "win32/unicode.h"
+#include "win32_common/scoped_handles.h"
+#include "win32_common/unicode.h"
 
 #include <windows.h>
 
@@ -99,14 +104,14 @@ std::wstring programpath(HWND window)
 {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    const HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    const win32::ScopedHandle handle(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
     if (!handle)
         return {};
     wchar_t path[MAX_PATH] = {};
     DWORD size = MAX_PATH;
-    if (!QueryFullProcessImageNameW(handle, 0, path, &size))
+    if (!QueryFullProcessImageNameW(handle.get(), 0, path, &size))
         size = 0;
-    CloseHandle(handle);
     return std::wstring(path, size);
 }
 
@@ -134,6 +139,13 @@ void describecontrols(HWND window, const std::string& owner, HWND focus, std::st
                " width=" + std::to_string(place.right - place.left) +
                " height=" + std::to_string(place.bottom - place.top) + '\n';
     }
+}
+
+// The class of the window that owns `window`, or "-" when none does.
+std::string ownerclass(HWND window)
+{
+    const HWND owning = GetWindow(window, GW_OWNER);
+    return owning ? narrow(classname(owning)) : "-";
 }
 
 std::vector<HWND> toplevelwindows();
@@ -168,7 +180,8 @@ std::string snapshot()
                " dpi=" + std::to_string(GetDpiForWindow(window)) + " xwindow=" +
                std::to_string(
                    reinterpret_cast<std::uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"))) +
-               " path=" + quoted(programpath(window)) + '\n';
+               " path=" + quoted(programpath(window)) + " owner=" + ownerclass(window) +
+               " minimised=" + (IsIconic(window) ? "1" : "0") + '\n';
         describecontrols(window, owner, thread.hwndFocus, out);
     }
     return out;
@@ -244,69 +257,69 @@ void waitforfile(const wchar_t* file)
 
 int hold(const wchar_t* file, const wchar_t* release)
 {
-    const HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const HANDLE opened = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    if (opened == INVALID_HANDLE_VALUE) {
         print(stderr, "window_probe: cannot hold the file\n");
         return 1;
     }
+    const win32::ScopedHandle held(opened);
     print(stdout, "held\n");
     waitforfile(release);
-    CloseHandle(handle);
     return 0;
 }
 
 int holdalone(const wchar_t* file, const wchar_t* release)
 {
-    const HANDLE handle = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    const HANDLE opened = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    if (opened == INVALID_HANDLE_VALUE) {
         const std::error_code error(static_cast<int>(GetLastError()), std::system_category());
         print(stderr, "window_probe: cannot open the file alone: " + error.message() + '\n');
         return 1;
     }
+    const win32::ScopedHandle held(opened);
     print(stdout, "held\n");
     waitforfile(release);
-    CloseHandle(handle);
     return 0;
 }
 
 int lock(const wchar_t* file, const wchar_t* release)
 {
-    const HANDLE handle = CreateFileW(file, GENERIC_READ | FILE_APPEND_DATA,
+    const HANDLE opened = CreateFileW(file, GENERIC_READ | FILE_APPEND_DATA,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const win32::ScopedHandle locked(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
     // The byte the program's writers lock, far beyond any verse file's end.
     OVERLAPPED where{};
     where.OffsetHigh = writerslockhigh;
-    if (handle == INVALID_HANDLE_VALUE ||
-        !LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where)) {
+    if (!locked || !LockFileEx(locked.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where)) {
         const std::error_code error(static_cast<int>(GetLastError()), std::system_category());
         print(stderr, "window_probe: cannot lock the file: " + error.message() + '\n');
         return 1;
     }
     print(stdout, "locked\n");
     waitforfile(release);
-    CloseHandle(handle);
     return 0;
 }
 
 // Fails while another program has the clipboard open: ask again.
 int clipboard()
 {
-    if (!OpenClipboard(nullptr)) {
-        print(stderr, "window_probe: the clipboard is open in another program\n");
-        return 1;
-    }
     std::wstring text;
-    if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* locked = static_cast<const wchar_t*>(GlobalLock(data))) {
-            // The text ends at its first zero, as every reader of the clipboard takes it.
-            text.assign(locked, wcsnlen(locked, GlobalSize(data) / sizeof(wchar_t)));
-            GlobalUnlock(data);
+    {
+        const win32::OpenClipboard open(nullptr);
+        if (!open) {
+            print(stderr, "window_probe: the clipboard is open in another program\n");
+            return 1;
+        }
+        if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            const win32::LockedGlobal locked(data);
+            if (const auto* chars = static_cast<const wchar_t*>(locked.data()))
+                // The text ends at its first zero, as every reader of the clipboard takes it.
+                text.assign(chars, wcsnlen(chars, GlobalSize(data) / sizeof(wchar_t)));
         }
     }
-    CloseClipboard();
     print(stdout, quoted(text) + '\n');
     return 0;
 }
@@ -339,6 +352,15 @@ int close(std::wstring_view name)
             return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    return 1;
+}
+
+int taskbar(std::wstring_view name, std::wstring_view kind, std::wstring_view command)
+{
+    const WPARAM syscommand = command == L"minimise" ? SC_MINIMIZE : SC_CLOSE;
+    for (const HWND window : toplevelwindows())
+        if (IsWindowVisible(window) && programname(window) == name && classname(window) == kind)
+            return PostMessageW(window, WM_SYSCOMMAND, syscommand, 0) ? 0 : 1;
     return 1;
 }
 
@@ -377,8 +399,11 @@ int wmain(int argc, wchar_t* argv[])
         return close(argv[2]);
     if (command == L"activate" && argc == 4)
         return activate(argv[2], argv[3]);
+    if (command == L"taskbar" && argc == 5 &&
+        (argv[4] == std::wstring_view(L"minimise") || argv[4] == std::wstring_view(L"close")))
+        return taskbar(argv[2], argv[3], argv[4]);
     print(stderr, "usage: window_probe show | wait SECONDS CONDITION... | hold FILE RELEASE | "
                   "holdalone FILE RELEASE | lock FILE RELEASE | clipboard | close PROGRAM | "
-                  "activate PROGRAM CLASS\n");
+                  "activate PROGRAM CLASS | taskbar PROGRAM CLASS minimise|close\n");
     return 2;
 }

@@ -2,15 +2,18 @@
 
 #include "verse_folder.h"
 #include "win32/form1.h"
-#include "win32/unicode.h"
+#include "win32_common/scoped_handles.h"
+#include "win32_common/unicode.h"
 
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Helpers for testing the Win32 windows in the test's own process: the message loop as the
@@ -150,6 +153,85 @@ inline bool choosemenu(HWND window, std::wstring_view caption)
     }
     return false;
 }
+
+// A control's client area as it draws it, one 0x00RRGGBB value a pixel, row by row.
+inline std::vector<std::uint32_t> clientimage(HWND control)
+{
+    const SIZE size = clientsize(control);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = size.cx;
+    format.bmiHeader.biHeight = -size.cy;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    const win32::ScopedDC dc(CreateCompatibleDC(nullptr));
+    void* bits = nullptr;
+    const win32::ScopedBitmap bitmap(
+        CreateDIBSection(dc.get(), &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());
+    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> image(pixels, pixels + size.cx * size.cy);
+    SelectObject(dc.get(), previous);
+    return image;
+}
+
+// What the screen shows of the window's client area, one 0x00RRGGBB value a pixel.
+inline std::vector<std::uint32_t> onscreen(HWND window)
+{
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const SIZE size = clientsize(window);
+    const win32::ScopedDC screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = size.cx;
+    format.bmiHeader.biHeight = -size.cy;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    const win32::ScopedDC dc(CreateCompatibleDC(screen.get()));
+    void* bits = nullptr;
+    const win32::ScopedBitmap bitmap(
+        CreateDIBSection(dc.get(), &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());
+    BitBlt(dc.get(), 0, 0, size.cx, size.cy, screen.get(), origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> image(pixels, pixels + size.cx * size.cy);
+    SelectObject(dc.get(), previous);
+    return image;
+}
+
+// Tells `window` that it is now on a monitor at `dpi` and moves it to `place`, as Windows does.
+inline void changedpi(HWND window, UINT dpi, RECT place)
+{
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&place));
+}
+
+// The same number of characters as `verse`, spaces where it has them, from the private use area,
+// which no font has: drawn as the boxes of characters no font has.
+inline std::wstring privateuse(std::wstring_view verse)
+{
+    std::wstring boxes;
+    wchar_t next = 0xE000;
+    for (const wchar_t c : verse)
+        boxes += c == L' ' ? c : next++;
+    return boxes;
+}
+
+// A verse in each of three scripts that "MS Sans Serif" lacks.
+inline const std::pair<const char*, std::wstring> versesinscripts[] = {
+    {"Hebrew", L"\u05e9\u05de\u05e2 \u05ea\u05e4\u05dc\u05ea\u05d9 \u05d9\u05d4\u05d5\u05d4"},
+    {"Arabic", L"\u0627\u062f\u0639\u0648\u0646\u064a \u0623\u0633\u062a\u062c\u0628 "
+               L"\u0644\u0643\u0645"},
+    {"Chinese",
+     L"\u4f60\u4eec\u7948\u6c42\uff0c\u5c31\u7ed9\u4f60\u4eec\uff1b\u5bfb\u627e\uff0c"
+     L"\u5c31\u5bfb\u89c1\uff1b\u53e9\u95e8\uff0c\u5c31\u7ed9\u4f60\u4eec\u5f00\u95e8\u3002"
+     L"\u56e0\u4e3a\u51e1\u7948\u6c42\u7684\uff0c\u5c31\u5f97\u7740"},
+};
 
 inline bool operator==(const RECT& a, const RECT& b)
 {

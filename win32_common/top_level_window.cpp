@@ -33,6 +33,12 @@ void TopLevelWindow::create(const wchar_t* classname, const wchar_t* caption, DW
                     CW_USEDEFAULT, nullptr, menu, instance, this);
 }
 
+void TopLevelWindow::bringtofront()
+{
+    ShowWindow(handle(), IsIconic(handle()) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(handle());
+}
+
 COLORREF TopLevelWindow::labelcolour(HWND) const
 {
     return look::headingcolour;
@@ -50,6 +56,8 @@ LRESULT TopLevelWindow::handlemessage(UINT message, WPARAM wparam, LPARAM lparam
     case WM_DPICHANGED:
         look::moveto(handle(), *reinterpret_cast<const RECT*>(lparam));
         layout(HIWORD(wparam));
+        // Nothing of the old layout may stay on the screen.
+        RedrawWindow(handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
         return 0;
     }
     return DefWindowProcW(handle(), message, wparam, lparam);

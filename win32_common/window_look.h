@@ -47,8 +47,8 @@ ScopedFont controlfont(UINT dpi);
 HWND createcontrol(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id,
                    DWORD exstyle = 0);
 
-// A label: centred, wrapping, its text never taken for access keys, clicks passed on to the
-// window.
+// A label: centred, wrapping, its text never taken for access keys and drawn in every script (see
+// drawwrapped), clicks passed on to the window.
 HWND createlabel(HWND parent, const wchar_t* text, int id);
 
 void setfont(HWND control, HFONT font);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <usp10.h>
+
 #include <memory>
 #include <type_traits>
 
@@ -22,6 +24,8 @@ using ScopedBrush = Scoped<HBRUSH, DeleteObject>;
 using ScopedAccelerators = Scoped<HACCEL, DestroyAcceleratorTable>;
 using ScopedHandle = Scoped<HANDLE, CloseHandle>;
 using ScopedGlobal = Scoped<HGLOBAL, GlobalFree>;
+using ScopedBitmap = Scoped<HBITMAP, DeleteObject>;
+using ScopedDC = Scoped<HDC, DeleteDC>;
 
 // The clipboard, open while this lives.
 class OpenClipboard
@@ -60,6 +64,52 @@ public:
 private:
     HGLOBAL memory_;
     void* data_;
+};
+
+// A window's painting, begun when this is made and ended when it goes.
+class WindowPainting
+{
+public:
+    explicit WindowPainting(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
+    ~WindowPainting() { EndPaint(window_, &paint_); }
+    WindowPainting(const WindowPainting&) = delete;
+    WindowPainting& operator=(const WindowPainting&) = delete;
+
+    HDC dc() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// A device context's state, saved when this is made and restored when it goes.
+class SavedDC
+{
+public:
+    explicit SavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+    ~SavedDC() { RestoreDC(dc_, saved_); }
+    SavedDC(const SavedDC&) = delete;
+    SavedDC& operator=(const SavedDC&) = delete;
+
+private:
+    HDC dc_;
+    int saved_;
+};
+
+// What Uniscribe keeps of one font between calls, freed when this goes.
+class ScriptCache
+{
+public:
+    ScriptCache() = default;
+    ~ScriptCache() { ScriptFreeCache(&cache_); }
+    ScriptCache(const ScriptCache&) = delete;
+    ScriptCache& operator=(const ScriptCache&) = delete;
+
+    SCRIPT_CACHE* get() { return &cache_; }
+
+private:
+    SCRIPT_CACHE cache_ = nullptr;
 };
 
 } // namespace win32

@@ -20,6 +20,10 @@ public:
     bool isvisible() const { return IsWindowVisible(handle()) != 0; }
     UINT dpi() const { return GetDpiForWindow(handle()); }
 
+    // Shows the window in front, restored when it was minimised: whenever the program shows a
+    // window, it is there to be used.
+    void bringtofront();
+
 protected:
     TopLevelWindow() = default;
     // Messages sent while the window is destroyed no longer reach the object, which is gone.

@@ -1,8 +1,58 @@
 #include "window_look.h"
 
+#include "script_text.h"
+#include "unicode.h"
+
+#include <commctrl.h>
+
 #include <cmath>
 
 namespace win32::look {
+
+namespace {
+
+// A label in its window's colours (WM_CTLCOLORSTATIC, as the system's labels ask for them) and its
+// own font, its text in every script.
+void paintlabel(HWND label, HDC dc)
+{
+    const SavedDC saved(dc);
+    RECT box;
+    GetClientRect(label, &box);
+    const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(label), WM_CTLCOLORSTATIC,
+                                                             reinterpret_cast<WPARAM>(dc),
+                                                             reinterpret_cast<LPARAM>(label)));
+    if (brush)
+        FillRect(dc, &box, brush);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    drawwrapped(dc, windowtext(label), box);
+}
+
+LRESULT CALLBACK labelprocedure(HWND label, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
+                                DWORD_PTR)
+{
+    switch (message) {
+    case WM_PAINT: {
+        const WindowPainting painting(label);
+        paintlabel(label, painting.dc());
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        paintlabel(label, reinterpret_cast<HDC>(wparam));
+        return 0;
+    case WM_SETTEXT: {
+        // Kept as the system keeps any window's text; the system's label would draw it at once.
+        const LRESULT set = DefWindowProcW(label, message, wparam, lparam);
+        InvalidateRect(label, nullptr, FALSE);
+        return set;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(label, labelprocedure, id);
+        break;
+    }
+    return DefSubclassProc(label, message, wparam, lparam);
+}
+
+} // namespace
 
 void place(HWND control, const Twips& where, UINT dpi)
 {
@@ -60,7 +110,9 @@ HWND createcontrol(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD 
 
 HWND createlabel(HWND parent, const wchar_t* text, int id)
 {
-    return createcontrol(parent, L"STATIC", text, SS_CENTER | SS_NOPREFIX, id);
+    const HWND label = createcontrol(parent, L"STATIC", text, SS_CENTER | SS_NOPREFIX, id);
+    SetWindowSubclass(label, labelprocedure, 0, 0);
+    return label;
 }
 
 void setfont(HWND control, HFONT font)

@@ -112,7 +112,6 @@ def windows_startup(build, folders, display, rounds):
             "default": (program("orlinde_startup"), folders["default"]),
             "large": (program("orlinde_startup"), folders["large"]),
             "floor": (program("floor_window"), folders["floor"]),
-            "runtime": (program("floor_window_runtime"), folders["floor"]),
         }, env, rounds)
     finally:
         subprocess.run(["wineserver", "-k"], env=env, check=False)
@@ -120,7 +119,7 @@ def windows_startup(build, folders, display, rounds):
 
 
 def windows_rows(build, runs):
-    d, l, f, r = runs["default"], runs["large"], runs["floor"], runs["runtime"]
+    d, l, f = runs["default"], runs["large"], runs["floor"]
     med = lambda rs, i: statistics.median(r[i] for r in rs)
     label = "Windows, under wine on Xvfb"
     size = (build / "app" / "win32" / "orlinde.exe").stat().st_size
@@ -132,15 +131,13 @@ def windows_rows(build, runs):
         (f"{label}: peak working set, default file / 45 MB file / floor",
          f"{med(d, 2) / 1024:.1f} / {med(l, 2) / 1024:.1f} / {med(f, 2) / 1024:.1f} MiB", ""),
         (f"{label}: start-up CPU time, default file ÷ floor",
-         f"{median_ratio(d, f, 1):.3f}", "≤ 1.05"),
+         f"{median_ratio(d, f, 1):.3f}", "≤ 1.03"),
         (f"{label}: peak working set, default file ÷ floor",
-         f"{median_ratio(d, f, 2):.3f}", "≤ 1.05"),
-        (f"{label}: the same two against the floor with the program's C++ runtime started",
-         f"{median_ratio(d, r, 1):.3f} / {median_ratio(d, r, 2):.3f}", ""),
+         f"{median_ratio(d, f, 2):.3f}", "≤ 1.03"),
         (f"{label}: start-up CPU time, 45 MB file ÷ default file",
          f"{median_ratio(l, d, 1):.3f}", "≤ 1.05"),
         ("orlinde.exe, statically linked, optimised for size",
-         f"{size / 2**20:.2f} MiB ({size:,} bytes)", "< 1 MiB"),
+         f"{size / 2**10:.0f} KiB ({size:,} bytes)", "< 256 KiB"),
     ]
 
 

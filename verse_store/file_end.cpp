@@ -13,6 +13,8 @@ constexpr std::string_view utf8mark = "\xEF\xBB\xBF";
 constexpr std::string_view replacementcharacter = "\xEF\xBF\xBD";
 constexpr std::size_t blocksize = 4096;
 constexpr char32_t halfcharacter = 0xFFFD;
+// The most an Add moves to close an unclosed verse on its own line.
+constexpr std::uint64_t maxmoved = 1024 * 1024;
 
 // The file's characters as code units (bytes, or UTF-16 units), read backwards from the end a
 // block at a time.
@@ -24,6 +26,9 @@ public:
         : file_(file), start_(start), position_(end), order_(order), half_(halfatend)
     {
     }
+
+    // Where in the file the unit previous gave last starts.
+    std::uint64_t position() const { return position_; }
 
     // The unit before the position, or nothing at the start of the text.
     std::optional<char32_t> previous(std::error_code& error)
@@ -85,14 +90,17 @@ struct Ending
 {
     bool lineended = true; // the text is empty or ends with a line end
     bool insideverse = false;
+    std::uint64_t openingend = 0; // with insideverse: where the text of the verse's line ends
 };
 
 // Whether the text ends inside a verse whose closing quote never came: an odd number of opening
 // lines, counted back from the last line with a quote to the first line with another kind of
 // quote, or to the start, since each such line both opens a verse and closes the one before.
-Ending lookatend(BackwardUnits& units, std::error_code& error)
+Ending lookatend(BackwardUnits& units, std::uint64_t end, std::error_code& error)
 {
     Ending ending;
+    std::uint64_t lineend = end;
+    std::uint64_t lastopeningend = end;
     bool lastunit = true;
     int openings = 0;
     std::size_t quotes = 0;
@@ -115,11 +123,14 @@ Ending lookatend(BackwardUnits& units, std::error_code& error)
                                                         : Line::otherquote;
         quotes = 0;
         first = 0;
-        openings += line == Line::opening;
+        if (line == Line::opening && openings++ == 0)
+            lastopeningend = lineend;
         if (line == Line::otherquote || !unit)
             break;
+        lineend = units.position();
     }
     ending.insideverse = openings % 2 == 1;
+    ending.openingend = lastopeningend;
     return ending;
 }
 
@@ -142,26 +153,44 @@ AppendPlan planappend(SystemFile& file, std::uint64_t size, std::string_view tex
               : start.starts_with(utf8mark);
     const std::uint64_t textstart = layout.textstart + (marked ? (order ? 2 : utf8mark.size()) : 0);
 
-    AppendPlan plan;
-    plan.keep = size;
-    std::string before;
+    // Whole characters end here; half of one may follow.
     const bool half = order && (size - textstart) % 2 != 0;
-    if (half) {
-        plan.keep = size - 1;
-        plan.cut.resize(1);
-        file.readat(plan.keep, plan.cut.data(), 1, error);
-        before = replacementcharacter;
-    }
-    BackwardUnits units(file, textstart, plan.keep, order, half);
-    const Ending ending = lookatend(units, error);
+    const std::uint64_t textend = half ? size - 1 : size;
+    BackwardUnits units(file, textstart, textend, order, half);
+    const Ending ending = lookatend(units, size, error);
     if (error)
         return {};
-    if (ending.insideverse)
-        before += "\"\r\n";
-    else if (!ending.lineended)
-        before += "\r\n";
-    const std::string bytes = before + encoderecord(text);
-    plan.bytes = order ? toutf16(bytes, *order) : bytes;
+
+    // An unclosed verse is closed at the end of its own line, so that it and the lines after it
+    // read as they did: what followed it is cut and written again after the quote. Only where
+    // that is more than a reasonable write is it closed at the end of the file instead.
+    const bool closeonitsline =
+        ending.insideverse && std::min(ending.openingend, textend) + maxmoved >= textend;
+    AppendPlan plan;
+    plan.keep = closeonitsline ? std::min(ending.openingend, textend) : textend;
+    plan.cut.resize(static_cast<std::size_t>(size - plan.keep));
+    if (!plan.cut.empty() && file.readat(plan.keep, plan.cut.data(), plan.cut.size(), error) !=
+                                 static_cast<std::int64_t>(plan.cut.size())) {
+        if (!error)
+            error = std::make_error_code(std::errc::io_error);
+        return {};
+    }
+    const auto encoded = [&](std::string_view utf8) {
+        return order ? toutf16(utf8, *order) : std::string(utf8);
+    };
+    const bool quotefirst = closeonitsline && ending.openingend <= textend;
+    plan.bytes = quotefirst ? encoded("\"") : "";
+    plan.bytes +=
+        std::string_view(plan.cut).substr(0, static_cast<std::size_t>(textend - plan.keep));
+    if (half)
+        plan.bytes += encoded(replacementcharacter);
+    if (ending.insideverse && !quotefirst)
+        plan.bytes += encoded("\"");
+    const bool endsline = !half && ending.lineended && plan.keep < textend;
+    const bool lineended =
+        closeonitsline ? endsline : !half && ending.lineended && !ending.insideverse;
+    plan.bytes += encoded(lineended ? "" : "\r\n");
+    plan.bytes += encoded(encoderecord(text));
     return plan;
 }
 

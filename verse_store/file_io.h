@@ -27,6 +27,9 @@ struct FileStamp
 // The folder that holds `path`, and the name beside `path` with `suffix` added to it.
 std::string folderof(std::string_view path);
 std::string siblingof(std::string_view path, std::string_view suffix);
+// A name beside `path` that no other process of ours uses at the same time.
+std::string buildingname(std::string_view path);
+unsigned long processid();
 
 // The system's reason for `reason`, in words, as UTF-8.
 std::string systemreason(std::error_code reason);
@@ -92,6 +95,8 @@ public:
     std::error_code lock(const LockWait& wait);
     // One try at that lock, without waiting.
     std::error_code trylock(bool& locked);
+    // Whether the file is still the one at its name: not removed or replaced since it was opened.
+    bool stillatname() const;
     std::error_code size(std::uint64_t& bytes);
     // One write of all of `bytes` at the end of the file, wherever another writer left it.
     std::error_code append(std::string_view bytes);

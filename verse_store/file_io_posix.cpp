@@ -85,7 +85,9 @@ std::error_code syncfolder(const std::string& file)
     const int fd = ::open(folderof(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno == EACCES ? std::error_code() : lasterror();
-    const std::error_code error = ::fsync(fd) == 0 ? std::error_code() : lasterror();
+    // Some file systems cannot flush a folder at all (EINVAL): there is nothing more to do.
+    const std::error_code error =
+        ::fsync(fd) == 0 || errno == EINVAL ? std::error_code() : lasterror();
     ::close(fd);
     return error;
 }
@@ -109,6 +111,11 @@ std::error_code movenoreplace(const std::string& from, const std::string& to)
 std::string systemreason(std::error_code reason)
 {
     return reason.message();
+}
+
+unsigned long processid()
+{
+    return static_cast<unsigned long>(::getpid());
 }
 
 void pausefor(std::chrono::microseconds time)
@@ -238,6 +245,14 @@ std::error_code SystemFile::trylock(bool& locked)
     return {};
 }
 
+bool SystemFile::stillatname() const
+{
+    struct stat mine;
+    struct stat atname;
+    return ::fstat(fd_, &mine) == 0 && mine.st_nlink > 0 && ::stat(path_.c_str(), &atname) == 0 &&
+           atname.st_dev == mine.st_dev && atname.st_ino == mine.st_ino;
+}
+
 std::error_code SystemFile::restamp()
 {
     struct stat status;
@@ -287,9 +302,11 @@ void SystemFile::removeifcreatedempty()
 
 Created createfile(const std::string& path, std::string_view bytes, std::error_code& error)
 {
-    const std::string building = siblingof(path, ".new");
+    const std::string building = buildingname(path);
     FileStamp ignored;
-    const int fd = openregular(building, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, ignored, error);
+    // Made afresh, never through a link: what a run that ended half-way left there goes first.
+    ::unlink(building.c_str());
+    const int fd = openregular(building, O_WRONLY | O_CREAT | O_EXCL, ignored, error);
     if (fd < 0)
         return Created::created;
     error = writeall(fd, bytes);

@@ -51,6 +51,11 @@ std::error_code SystemFile::lock(const LockWait& wait)
     }
 }
 
+std::string buildingname(std::string_view path)
+{
+    return siblingof(path, "." + std::to_string(processid()) + ".new");
+}
+
 std::string siblingof(std::string_view path, std::string_view suffix)
 {
     std::string sibling(path);

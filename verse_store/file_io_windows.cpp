@@ -159,6 +159,11 @@ std::string systemreason(std::error_code reason)
     return reason.message();
 }
 
+unsigned long processid()
+{
+    return GetCurrentProcessId();
+}
+
 void pausefor(std::chrono::microseconds time)
 {
     if (time.count() == 0)
@@ -308,6 +313,20 @@ std::error_code SystemFile::trylock(bool& locked)
     return lasterror();
 }
 
+bool SystemFile::stillatname() const
+{
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(handle_, FileStandardInfo, &standard, sizeof standard) ||
+        standard.DeletePending)
+        return false;
+    const ScopedHandle atname = openhandle(path_, FILE_READ_ATTRIBUTES, shareall, OPEN_EXISTING);
+    FileStamp mine;
+    FileStamp now;
+    BY_HANDLE_FILE_INFORMATION info;
+    return atname && !stampof(handle_, mine, info) && !stampof(atname.get(), now, info) &&
+           mine.device == now.device && mine.file == now.file;
+}
+
 std::error_code SystemFile::restamp()
 {
     BY_HANDLE_FILE_INFORMATION info;
@@ -364,9 +383,11 @@ void SystemFile::removeifcreatedempty()
 
 Created createfile(const std::string& path, std::string_view bytes, std::error_code& error)
 {
-    const std::string building = siblingof(path, ".new");
+    const std::string building = buildingname(path);
     {
-        const ScopedHandle file = openhandle(building, GENERIC_WRITE, 0, CREATE_ALWAYS);
+        // Made afresh: what a run that ended half-way left there goes first.
+        DeleteFileW(widen(building).c_str());
+        const ScopedHandle file = openhandle(building, GENERIC_WRITE, 0, CREATE_NEW);
         if (!file) {
             error = lasterror();
             return Created::created;

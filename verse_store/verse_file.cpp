@@ -15,6 +15,10 @@ std::string encoderecord(std::string_view text)
             record += "\r\n";
             if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
+        } else if (text[i] == '\0') {
+            // Shown as U+FFFD anyway; and a NUL after the first quote would make the file read
+            // as UTF-16.
+            record += "\xEF\xBF\xBD";
         } else {
             record += text[i];
         }

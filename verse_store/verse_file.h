@@ -29,7 +29,9 @@ inline constexpr std::array<std::string_view, 5> defaultverses = {
     "with wings as eagles; they shall run, and not be weary; they shall walk, and not faint.",
 };
 
-// The bytes of one record holding `text`. Line breaks in the text (CR, LF or CR LF) become CR LF.
+// The bytes of one record holding `text`. Line breaks in the text (CR, LF or CR LF) become CR LF,
+// a NUL U+FFFD. The text is to hold no double quote (the add window makes them apostrophes): one
+// would end the record early.
 std::string encoderecord(std::string_view text);
 
 // Reasons of the verse store's own that the system has no code for.

@@ -170,15 +170,38 @@ void VerseSource::builddefaults()
         throw VerseFileError("create", file_, error);
 }
 
+namespace {
+
+// How often an Add takes the file at the name again when it was removed or replaced while the
+// Add waited for the lock.
+constexpr int lockattempts = 3;
+
+// The file at the name, locked for writing. One that was removed or replaced while this waited
+// for the lock (another Add that failed took back the file it made; a script moved a new file
+// over it) is let go, and the one now at the name taken instead: a verse written to it would be
+// lost.
+SystemFile lockedatname(const std::string& path, const LockWait& wait, std::error_code& error)
+{
+    for (int attempt = 0; attempt < lockattempts; ++attempt) {
+        SystemFile file(path, SystemFile::Mode::append, error);
+        if (!error)
+            error = file.lock(wait);
+        if (error || file.stillatname())
+            return file;
+    }
+    error = versefile_errc::in_use;
+    return {};
+}
+
+} // namespace
+
 void VerseSource::append(std::string_view text, const LockWait& wait)
 {
     std::error_code error;
-    SystemFile file(file_, SystemFile::Mode::append, error);
+    SystemFile file = lockedatname(file_, wait, error);
     // Under the writers' lock no other writer of ours runs between the look at the end, the
     // write and a cut-back, so a cut-back removes this write's bytes and nothing else.
     std::uint64_t oldsize = 0;
-    if (!error)
-        error = file.lock(wait);
     if (!error)
         error = file.restamp();
     // A failed Add leaves the file as it was: reading then goes on where it was.
@@ -193,13 +216,17 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
         error = file.append(plan.bytes);
         if (!error)
             error = file.flush();
-        if (error && !file.truncate(plan.keep) && !plan.cut.empty())
-            file.append(plan.cut);
-        if (error && readingcurrent && !file.restamp())
-            reading_->source.file().takestamp(file.stamp());
+        if (error) {
+            // Put back as it was, the file reads as it did: reading goes on where it was.
+            const bool putback = !file.truncate(plan.keep) &&
+                                 (plan.cut.empty() || !file.append(plan.cut)) && !file.restamp();
+            if (putback && readingcurrent)
+                reading_->source.file().takestamp(file.stamp());
+        }
     }
     if (error) {
-        file.removeifcreatedempty();
+        if (file.isopen())
+            file.removeifcreatedempty();
         throw VerseFileError("append to", file_, error);
     }
 }

@@ -3,16 +3,8 @@
 // (made hidden at start-up, as the program makes it) the same box and buttons; the program file
 // carries the same resources and manifest. It ends once the main window is on screen and painted,
 // as orlinde_startup does: the program cannot start much faster than this.
-//
-// Built a second time as floor_window_runtime, with the C++ runtime the program's file handling
-// links in (std::filesystem, and with it the streams and locales) started as well: what is left
-// between that floor and the program is the program's own work.
 
 #include <windows.h>
-
-#ifdef FLOOR_WITH_CXX_RUNTIME
-#include <filesystem>
-#endif
 
 namespace {
 
@@ -58,11 +50,6 @@ HWND createcontrol(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD 
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
-#ifdef FLOOR_WITH_CXX_RUNTIME
-    std::error_code ignored;
-    if (std::filesystem::exists(std::filesystem::path("floor"), ignored))
-        return 1;
-#endif
     WNDCLASSEXW windowclass{};
     windowclass.cbSize = sizeof windowclass;
     windowclass.lpfnWndProc = procedure;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the Windows program with the default verse file and saves a screenshot of each of its
-# windows, frame and all, as OUT/windows-main-window.png and OUT/windows-add-verse-window.png.
+# windows, frame and all, as OUT/windows-main-window.png and OUT/windows-add-verse-window.png; then
+# with a verse in Hebrew, Arabic and Chinese, as OUT/windows-main-window-scripts.png.
 # Run it through with_xvfb.sh and with_wine.sh.
 #   take_windows_screenshots.sh PROGRAM TEST_DATA_FOLDER PROBE OUT
 set -euo pipefail
@@ -37,3 +38,13 @@ add_shown
 type_text 'Psalm 5:3  In the morning you will hear my voice.'
 shows 'text="Psalm 5:3  In the morning you will hear my voice."'
 shoot Orlinde.Form2 windows-add-verse-window.png
+stop
+
+# Psalm 5:3 in the Hebrew text, in the Van Dyck Arabic and in the Chinese Union Version.
+printf '"Psalm 5:3\r\n%s\r\n%s\r\n%s"\r\n' \
+    'יְהוָה בֹּקֶר תִּשְׁמַע קוֹלִי' \
+    'يَا رَبُّ، بِالْغَدَاةِ تَسْمَعُ صَوْتِي' \
+    '耶和華啊，早晨你必聽我的聲音' >prayerv.txt
+start
+main_shown
+shoot Orlinde.Form1 windows-main-window-scripts.png

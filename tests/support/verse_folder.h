@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 inline std::string readbytes(const std::filesystem::path& path)
 {
@@ -40,6 +42,16 @@ protected:
             std::filesystem::temp_directory_path() / ("orlinde-test-" + std::to_string(random()));
         std::filesystem::create_directory(folder);
         return folder;
+    }
+
+    // The names in the folder, sorted: what a write left beside the verse file.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
     }
 
     const std::filesystem::path folder = newfolder();

@@ -122,4 +122,24 @@ TEST_F(ConcurrentWrites, TwoProgramsAppendingAtOnceLeaveEveryRecordWhole)
     EXPECT_EQ(next["two"], count);
 }
 
+// Two Orlindes started at once in a folder without a verse file both build it.
+TEST_F(ConcurrentWrites, TwoProgramsBuildingAtOnceBothSucceedAndLeaveOneWholeFile)
+{
+#ifdef _WIN32
+    const int rounds = 10; // starting a program under wine takes a while
+#else
+    const int rounds = 100;
+#endif
+    const std::string defaults = readbytes(fs::path(ORLINDE_TEST_DATA) / "default_prayerv.txt");
+    for (int round = 0; round < rounds; ++round) {
+        fs::remove(file);
+        Writer one({"build", file.string()});
+        Writer two({"build", file.string()});
+        ASSERT_EQ(one.wait(), 0) << "round " << round;
+        ASSERT_EQ(two.wait(), 0) << "round " << round;
+        ASSERT_EQ(readbytes(file), defaults) << "round " << round;
+        ASSERT_EQ(names(), std::vector<std::string>{"prayerv.txt"}) << "round " << round;
+    }
+}
+
 } // namespace

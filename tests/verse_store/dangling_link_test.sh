@@ -8,7 +8,8 @@ set -euo pipefail
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+mkdir "$work/verses"
+cd "$work/verses"
 
 for target in "$work/on a stick/prayerv.txt" "$work/missing.txt"; do
     echo "a link to $target"
@@ -21,5 +22,5 @@ for target in "$work/on a stick/prayerv.txt" "$work/missing.txt"; do
     "$@" build prayerv.txt 2>"$work/error" || fail "building failed: $(cat "$work/error")"
     [ "$(readlink prayerv.txt)" = "$target" ] || fail "the link was replaced"
     [ ! -e "$target" ] || fail "a file was created at the link's target"
-    [ ! -e prayerv.txt.new ] || fail "the file built beside was left behind"
+    [ "$(ls -A)" = prayerv.txt ] || fail "building left files behind: $(ls -A)"
 done

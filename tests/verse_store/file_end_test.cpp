@@ -47,8 +47,8 @@ struct EndCase
 {
     const char* name;
     std::string file;
-    std::vector<std::string> before; // what it reads as before the Add
-    std::vector<std::string> after;  // and after adding "new"
+    std::vector<std::string> records; // what it reads as, before the Add and after it
+    std::string fileafter;            // the file after adding "new"
 };
 
 class AddAfter : public FileEnd, public testing::WithParamInterface<std::tuple<EndCase, Encoding>>
@@ -59,42 +59,48 @@ TEST_P(AddAfter, KeepsEveryRecordBeforeItAndReadsAsItself)
 {
     const auto& [end, encoding] = GetParam();
     writebytes(file, encoded(end.file, encoding));
-    EXPECT_EQ(records(), end.before);
+    EXPECT_EQ(records(), end.records);
     verses.append("new");
-    EXPECT_EQ(records(), end.after);
-    // The bytes that were there are still there, as they were.
-    EXPECT_EQ(readbytes(file).substr(0, encoded(end.file, encoding).size()),
-              encoded(end.file, encoding));
+    std::vector<std::string> after = end.records;
+    after.push_back("new");
+    EXPECT_EQ(records(), after);
+    EXPECT_EQ(readbytes(file), encoded(end.fileafter, encoding));
 }
 
+const std::string psalm = "Psalm 23:1  The Lord is my shepherd";
+
 const EndCase ends[] = {
-    {"closed", "\"a\"\r\n", {"a"}, {"a", "new"}},
-    {"closed_without_line_end", "\"a\"", {"a"}, {"a", "new"}},
-    {"unquoted_without_line_end", "abc", {"abc"}, {"abc", "new"}},
-    {"unclosed",
-     "\"Psalm 23:1  The Lord is my shepherd\r\n",
-     {"Psalm 23:1  The Lord is my shepherd"},
-     {"Psalm 23:1  The Lord is my shepherd\r\n", "new"}},
-    {"unclosed_without_line_end",
-     "\"Psalm 23:1  The Lord is my shepherd",
-     {"Psalm 23:1  The Lord is my shepherd"},
-     {"Psalm 23:1  The Lord is my shepherd", "new"}},
+    {"closed", "\"a\"\r\n", {"a"}, "\"a\"\r\n\"new\"\r\n"},
+    {"closed_without_line_end", "\"a\"", {"a"}, "\"a\"\r\n\"new\"\r\n"},
+    {"unquoted_without_line_end", "abc", {"abc"}, "abc\r\n\"new\"\r\n"},
+    {"unclosed", "\"" + psalm + "\r\n", {psalm}, "\"" + psalm + "\"\r\n\"new\"\r\n"},
+    {"unclosed_with_lf", "\"" + psalm + "\n", {psalm}, "\"" + psalm + "\"\n\"new\"\r\n"},
+    {"unclosed_without_line_end", "\"" + psalm, {psalm}, "\"" + psalm + "\"\r\n\"new\"\r\n"},
+    {"unclosed_then_blanks", "\"abc\r\n   ", {"abc"}, "\"abc\"\r\n   \r\n\"new\"\r\n"},
+    // The lines after an unclosed verse read as verses of their own, and go on doing so.
+    {"unclosed_then_more_lines",
+     "\"Psalm 23:1\nThe Lord is my shepherd\nI shall not want",
+     {"Psalm 23:1", "The Lord is my shepherd", "I shall not want"},
+     "\"Psalm 23:1\"\nThe Lord is my shepherd\nI shall not want\r\n\"new\"\r\n"},
     {"unclosed_after_a_closed_one",
      "\"a\"\r\n  \"b\r\n\r\n",
      {"a", "b"},
-     {"a", "b\r\n\r\n", "new"}},
-    {"unclosed_after_a_mark", "\xEF\xBB\xBF\"b", {"b"}, {"b", "new"}},
+     "\"a\"\r\n  \"b\"\r\n\r\n\"new\"\r\n"},
+    {"unclosed_after_a_mark", "\xEF\xBB\xBF\"b", {"b"}, "\xEF\xBB\xBF\"b\"\r\n\"new\"\r\n"},
     // The second opening line closes the first verse: nothing is left open.
-    {"closed_by_a_second_opening_line", "\"one\r\n\"two\r\n", {"one\r\n"}, {"one\r\n", "new"}},
+    {"closed_by_a_second_opening_line",
+     "\"one\r\n\"two\r\n",
+     {"one\r\n"},
+     "\"one\r\n\"two\r\n\"new\"\r\n"},
     {"three_opening_lines",
      "\"one\r\n\"two\r\n\"three",
      {"one\r\n", "three"},
-     {"one\r\n", "three", "new"}},
+     "\"one\r\n\"two\r\n\"three\"\r\n\"new\"\r\n"},
     {"quote_inside_an_unquoted_line",
      "\"one\r\nsaid \"two",
      {"one\r\nsaid "},
-     {"one\r\nsaid ", "new"}},
-    {"empty", "", {}, {"new"}},
+     "\"one\r\nsaid \"two\r\n\"new\"\r\n"},
+    {"empty", "", {}, "\"new\"\r\n"},
 };
 
 std::string endname(const testing::TestParamInfo<AddAfter::ParamType>& info)

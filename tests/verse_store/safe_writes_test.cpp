@@ -226,7 +226,7 @@ TEST_F(SafeWrites, BuildingNeverBlocksOnOrReplacesAPipe)
     ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
     withindeadline([&] { verses.builddefaults(); }, file);
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file)));
-    EXPECT_FALSE(fs::exists(folder / "prayerv.txt.new"));
+    EXPECT_EQ(names(), std::vector<std::string>{"prayerv.txt"});
 }
 
 #endif

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ TEST_F(VerseSourceTest, BuildsTheDefaultFileByteForByte)
 {
     verses.builddefaults();
     EXPECT_EQ(readbytes(file), readbytes(fixture("default_prayerv.txt")));
-    EXPECT_FALSE(fs::exists(folder / "prayerv.txt.new"));
+    EXPECT_EQ(names(), std::vector<std::string>{"prayerv.txt"});
 }
 
 // The user may put their own file in place while the program says it is building one.
@@ -51,13 +52,32 @@ TEST_F(VerseSourceTest, BuildingKeepsWhateverTookTheName)
     writebytes(file, "\"mine\"\r\n\"also mine\"\r\n");
     verses.builddefaults();
     EXPECT_EQ(readbytes(file), "\"mine\"\r\n\"also mine\"\r\n");
-    EXPECT_FALSE(fs::exists(folder / "prayerv.txt.new"));
+    EXPECT_EQ(names(), std::vector<std::string>{"prayerv.txt"});
     fs::remove(file);
     fs::create_directory(file);
     verses.builddefaults();
     EXPECT_TRUE(fs::is_empty(file));
-    EXPECT_FALSE(fs::exists(folder / "prayerv.txt.new"));
+    EXPECT_EQ(names(), std::vector<std::string>{"prayerv.txt"});
 }
+
+#ifndef _WIN32 // Windows moves no file over one that is open
+// A script holds the lock, moves a new file over the verse file, then lets go: the verse goes
+// into the file that stands at the name, not into the one moved away.
+TEST_F(VerseSourceTest, AnAddWaitingForTheLockWritesToTheFileAtTheNameWhenItGoesIn)
+{
+    writebytes(file, "\"old\"\r\n");
+    std::optional<LockedByAnother> lock(std::in_place, file);
+    ASSERT_TRUE(lock->locked());
+    verses.append("added", [&](std::chrono::milliseconds) {
+        if (!lock)
+            return;
+        writebytes(folder / "saved", "\"new\"\r\n");
+        fs::rename(folder / "saved", file);
+        lock.reset();
+    });
+    EXPECT_EQ(readbytes(file), "\"new\"\r\n\"added\"\r\n");
+}
+#endif
 
 TEST_F(VerseSourceTest, AnAddWaitsAWhileForAnotherProgramsLockThenSaysTheFileIsInUse)
 {
@@ -314,8 +334,7 @@ TEST_F(VerseSourceTest, ABuildThatFailsHalfWayLeavesNoFile)
         const FileSizeLimit limit(100);
         EXPECT_THROW(verses.builddefaults(), VerseFileError);
     }
-    EXPECT_FALSE(fs::exists(file));
-    EXPECT_FALSE(fs::exists(folder / "prayerv.txt.new"));
+    EXPECT_TRUE(names().empty());
 }
 #endif
 

@@ -34,12 +34,12 @@ traced() { ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -qq -e trace=open
 echo "the default file: written beside, flushed, closed, moved into place without replacing anything, then the folder flushed"
 mkdir "$work/build"
 traced "$writer" build "$work/build/prayerv.txt"
-new=$(grep -E 'openat\(.*prayerv\.txt\.new".*= [0-9]+$' "$work/trace" | head -n 1 | sed 's/.*= //')
+new=$(grep -E 'openat\(.*prayerv\.txt\.[0-9]+\.new".*= [0-9]+$' "$work/trace" | head -n 1 | sed 's/.*= //')
 [ -n "$new" ] || fail "the file was not built beside the verse file: $(cat "$work/trace")"
 folder=$(grep -E "openat\(.*\"$work/build\".*O_DIRECTORY.*= [0-9]+\$" "$work/trace" | head -n 1 | sed 's/.*= //')
 [ -n "$folder" ] || fail "the folder was never opened to be flushed: $(cat "$work/trace")"
 inorder "write\($new, \"\\\\\"1 Thessalonians" "fsync\($new\)" "close\($new\)" \
-    "renameat2\(.*prayerv\.txt\.new\".*prayerv\.txt\", RENAME_NOREPLACE\)" "fsync\($folder\)" ||
+    "renameat2\(.*prayerv\.txt\.[0-9]+\.new\".*prayerv\.txt\", RENAME_NOREPLACE\)" "fsync\($folder\)" ||
     fail "the default file's steps are out of order: $(cat "$work/trace")"
 
 echo "an append: locked, one write of the whole record, flushed before it is reported"

@@ -141,6 +141,7 @@ stop() {
         wait "$wm" 2>/dev/null || true
         wm=''
     fi
+    unlock_verse_file
 }
 
 # Runs a window manager for the rest of the scenario, as a desktop has: minimising and the task
@@ -149,6 +150,40 @@ window_manager() {
     openbox --sm-disable >>"$work/wm.log" 2>&1 &
     wm=$!
     waitfor wmctrl -m || fail "the window manager did not start: $(cat "$work/wm.log")"
+}
+
+# The box's text, selected and copied, then the caret back after it.
+box_holds() {
+    local text=$1
+    add_keys ctrl+a ctrl+c ctrl+End
+    waitfor eval '[ "$(xclip -o -selection clipboard)" = "$text" ]' ||
+        fail "the box holds \"$(xclip -o -selection clipboard)\", not \"$1\""
+}
+
+# The verse is read through its copy already.
+verse_copied() {
+    verse_shown "$1"
+}
+
+lockholder=''
+lock_verse_file() {
+    rm -f "$work/locked"
+    (
+        exec 9<prayerv.txt
+        flock -x 9
+        echo locked >"$work/locked"
+        exec sleep 600
+    ) &
+    lockholder=$!
+    waitfor test -s "$work/locked" || fail "the verse file could not be locked"
+}
+
+unlock_verse_file() {
+    if [ -n "$lockholder" ]; then
+        kill "$lockholder" 2>/dev/null || true
+        wait "$lockholder" 2>/dev/null || true
+        lockholder=''
+    fi
 }
 
 driver_cleanup() { :; }

@@ -21,6 +21,7 @@ app=''
 
 cleanup() {
     stop
+    unmount_disks
     driver_cleanup
     rm -rf "$work"
 }

@@ -18,6 +18,10 @@
 #   editor_started FILE    waits until the system's editor has been started on FILE
 #   ended STATUS           waits until the program has ended, with STATUS
 #   stop                   ends the program and what it started, if they still run
+#   box_holds TEXT         checks that the Add Verse window's box holds exactly TEXT, not empty
+#   verse_copied TEXT      checks that Ctrl+C on the main window copies the verse TEXT
+#   lock_verse_file        has another program take the lock every writer of the verse file takes
+#   unlock_verse_file      ends that program, if it runs, so the lock is let go
 # and sets `unreadable_kinds`: the kinds of file at the verse file's name the system can make.
 
 scenarios=(first_start click_cycle add_verse kept_text edit_verses edit_without_file
@@ -272,5 +276,174 @@ scenario_menu_click() {
     verse_shown "$(default_verse 3)"
     click_verse
     verse_shown "$(default_verse 4)"
+    quit
+}
+
+# What the user meets when the verse file is taken away, locked, full or odd as an Add or the
+# start-up reaches it.
+scenarios+=(own_file_put_in_place add_where_no_file_can_be_made add_on_a_full_disk
+    add_while_another_program_locks nul_and_utf16_without_mark)
+
+# The folders of their own filesystem the scenarios below run in, undone when the test ends.
+disks=()
+
+# Goes on in a folder that is a filesystem of its own, of SIZE bytes (mount's units), so that it
+# can be filled up or made read-only without touching anything else. Needs root.
+own_disk() {
+    mkdir disk
+    mount -t tmpfs -o "size=$1,mode=0755" tmpfs disk ||
+        fail "this scenario mounts a small filesystem of its own, which needs root"
+    disks+=("$PWD/disk")
+    cd disk
+}
+
+# The folder of own_disk refuses every change from now on, root's as well; writable undoes it.
+readonly_disk() { mount -o remount,bind,ro "${disks[-1]}"; }
+writable_disk() { mount -o remount,bind,rw "${disks[-1]}"; }
+
+# Fills the folder of own_disk up to its last byte.
+fill_disk() {
+    head -c 1G /dev/zero >filler 2>/dev/null || true
+    [ "$(df --output=avail . | tail -n 1 | tr -d ' ')" = 0 ] || fail "the disk could not be filled: $(df .)"
+}
+
+unmount_disks() {
+    local disk
+    for disk in "${disks[@]}"; do
+        umount -l "$disk" 2>/dev/null || true
+    done
+    disks=()
+}
+
+# The verse file holds exactly the record holding TEXT.
+file_holds_only() {
+    printf '"%s"\r\n' "$1" >"$work/record"
+    cmp -s prayerv.txt "$work/record" || fail "the verse file is not just \"$1\": $(od -c prayerv.txt | head)"
+}
+
+scenario_own_file_put_in_place() {
+    echo "a verse file put in place while the start-up message waits is kept as it is, and shown"
+    start
+    message_shown "prayer verses not found!  Building..."
+    cp "$data/own_verses.txt" prayerv.txt
+    dismiss_message
+    main_shown
+    verse_shown "My own first verse"
+    cmp prayerv.txt "$data/own_verses.txt" || fail "the verse file put in place was replaced"
+    click_verse
+    verse_shown "My own second verse"
+    main_shown
+    quit
+}
+
+scenario_add_where_no_file_can_be_made() {
+    echo "Add when the verse file is gone and its folder is read-only: it says why, the program goes on, the text stays"
+    own_disk 1m
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text 'still here'
+    rm prayerv.txt
+    readonly_disk
+    add_keys Tab space
+    message_shown $'The verse was not added.\nCould not append to "prayerv.txt": '
+    dismiss_message
+    add_shown
+    box_holds 'still here'
+    [ ! -e prayerv.txt ] || fail "a verse file appeared in a read-only folder"
+    echo "back in the main window a click finds no verse; once the folder takes files again, Add makes the file"
+    add_keys Tab Tab space
+    main_shown
+    click_verse
+    message_shown "prayer verses not found!"
+    dismiss_message
+    main_shown
+    writable_disk
+    main_keys alt+f a
+    add_shown
+    box_holds 'still here'
+    add_keys Tab space
+    file_ends_with 'still here'
+    file_holds_only 'still here'
+    add_keys Tab Tab space
+    main_shown
+    verse_shown 'still here'
+    quit
+}
+
+scenario_add_on_a_full_disk() {
+    echo "Add that would create the verse file on a full disk: it says why, leaves no file behind, keeps the text"
+    own_disk 64k
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text 'no room'
+    # Moved away, not removed: the room it takes stays taken when the program lets go of it.
+    mv prayerv.txt moved_away.txt
+    fill_disk
+    add_keys Tab space
+    message_shown $'The verse was not added.\nCould not append to "prayerv.txt": '
+    dismiss_message
+    add_shown
+    box_holds 'no room'
+    [ ! -e prayerv.txt ] || fail "the failed Add left a verse file of $(stat -c %s prayerv.txt) bytes behind"
+    echo "with room again the same text goes in"
+    rm filler
+    add_keys Tab space
+    file_ends_with 'no room'
+    file_holds_only 'no room'
+    add_keys Tab Tab space
+    main_shown
+    verse_shown 'no room'
+    quit
+}
+
+scenario_add_while_another_program_locks() {
+    echo "Add while another program holds the verse file's lock: within seconds it says so, writes nothing, keeps the text"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text 'after the lock'
+    lock_verse_file
+    add_keys Tab space
+    message_shown $'The verse was not added.\nCould not append to "prayerv.txt": It is in use by another program'
+    dismiss_message
+    add_shown
+    box_holds 'after the lock'
+    cmp prayerv.txt "$data/default_prayerv.txt" || fail "the verse file was written under another program's lock"
+    echo "once the lock is let go, Add goes in"
+    unlock_verse_file
+    add_keys Tab space
+    file_ends_with 'after the lock'
+    add_keys Tab Tab space
+    main_shown
+    quit
+}
+
+scenario_nul_and_utf16_without_mark() {
+    local replacement=$'\xef\xbf\xbd'
+    echo "a NUL in a verse shows as U+FFFD, in the window and in its copy"
+    cp "$data/nul_in_verse.txt" prayerv.txt
+    start
+    main_shown
+    verse_shown "abc${replacement}def"
+    verse_copied "abc${replacement}def"
+    click_verse
+    verse_shown "After the NUL"
+    quit
+    echo "a UTF-16 LE file without a byte-order mark reads as UTF-16"
+    cp "$data/utf16le_without_bom.txt" prayerv.txt
+    start
+    main_shown
+    verse_shown "First in UTF-16, café"
+    click_verse
+    verse_shown "Second in UTF-16"
+    cmp prayerv.txt "$data/utf16le_without_bom.txt" || fail "the UTF-16 file was changed"
     quit
 }

@@ -162,6 +162,7 @@ editor_started() {
 stop() {
     endprogram
     probe close notepad.exe
+    unlock_verse_file
 }
 
 # Clicks the close control on the frame of the shown window of CLASS.
@@ -263,5 +264,107 @@ scenario_minimised_add() {
     file_ends_with 'kept too'
     add_keys Tab Tab space
     main_shown
+    quit
+}
+
+driver_scenarios+=(notepad_edits_the_file held_alone_between_clicks)
+
+box_holds() {
+    shows "control orlinde.exe Orlinde.Form2 202 Edit focus=1 sel=${#1},${#1} text=\"$(probed "$1")\" x="
+}
+
+# The clipboard's text, as the probe quotes it.
+clipboardtext() {
+    probe clipboard 2>"$work/probe.log" | tr -d '\r'
+}
+
+verse_copied() {
+    main_keys ctrl+c
+    local expected
+    expected="\"$(probed "${1//$'\n'/$'\r\n'}")\""
+    waitfor eval '[ "$(clipboardtext)" = "$expected" ]' ||
+        fail "Ctrl+C copied $(clipboardtext), not $expected"
+}
+
+lockholder=''
+lock_verse_file() {
+    rm -f "$work/unlock"
+    probe lock prayerv.txt "$work/unlock" >"$work/locked" 2>"$work/probe.log" &
+    lockholder=$!
+    waitfor grep -q locked "$work/locked" || fail "the verse file could not be locked: $(cat "$work/probe.log")"
+}
+
+unlock_verse_file() {
+    if [ -n "$lockholder" ]; then
+        touch "$work/unlock"
+        wait "$lockholder" || true
+        lockholder=''
+    fi
+}
+
+# Another program opens the verse file as a backup or sync program does, sharing it with nobody,
+# and lets it go again.
+opened_alone() {
+    rm -f "$work/letgo"
+    probe holdalone prayerv.txt "$work/letgo" >"$work/held" 2>"$work/probe.log" &
+    local holder=$!
+    waitfor eval 'grep -q held "$work/held" || ! kill -0 "$holder"'
+    touch "$work/letgo"
+    wait "$holder" || fail "another program could not open the verse file alone: $(cat "$work/probe.log")"
+}
+
+# Gives the shown Notepad window the keyboard, as a click on it would.
+notepad_focused() {
+    probe show >"$work/shown"
+    local xwindow
+    xwindow=$(sed -n 's/^window notepad.exe Notepad visible=1 .* xwindow=\([^ ]*\) .*/\1/p' "$work/shown" | head -n 1)
+    [ -n "$xwindow" ] || fail "Notepad is not shown: $(cat "$work/shown")"
+    probe activate notepad.exe Notepad || fail "Notepad could not be brought to the front"
+    xdotool windowfocus --sync "$xwindow"
+    shows "window notepad.exe Notepad visible=1 foreground=1"
+}
+
+scenario_notepad_edits_the_file() {
+    echo "Notepad, started by Edit Verses, saves a new first line; once it is closed a click shows it"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    click_verse
+    verse_shown "$(default_verse 2)"
+    main_keys alt+f e
+    editor_started prayerv.txt
+    notepad_focused
+    xdotool key ctrl+Home
+    type_text '"Edited by hand"'
+    xdotool key Return
+    shows "text=\"$(probed $'"Edited by hand"\r\n"1 Thessalonians')"
+    xdotool key ctrl+s
+    waitfor eval 'head -n 1 prayerv.txt | tr -d "\r" | grep -qx "\"Edited by hand\""' ||
+        fail "Notepad did not save the verse file: $(probe show | grep notepad.exe)"
+    xdotool key alt+F4
+    shows '!window notepad.exe'
+    click_verse
+    verse_shown "Edited by hand"
+    quit
+}
+
+scenario_held_alone_between_clicks() {
+    echo "between clicks, and while the Add Verse window shows, another program may open the verse file sharing it with nobody"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    verse_shown "$(default_verse 1)"
+    opened_alone
+    click_verse
+    verse_shown "$(default_verse 2)"
+    main_keys alt+f a
+    add_shown
+    type_text 'after the backup'
+    opened_alone
+    add_keys Tab space
+    file_ends_with 'after the backup'
+    add_keys Tab Tab space
+    main_shown
+    verse_shown "$(default_verse 1)"
     quit
 }

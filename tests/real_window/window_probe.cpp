@@ -18,6 +18,15 @@
 //   window_probe hold FILE RELEASE
 //       Opens FILE as another program might, letting others read it but not write to it, says
 //       "held" and keeps it so until the file RELEASE exists.
+//   window_probe holdalone FILE RELEASE
+//       Opens FILE as a backup or sync program does, sharing it with nobody, says "held" and
+//       keeps it so until the file RELEASE exists; fails with the system's reason when it cannot.
+//   window_probe lock FILE RELEASE
+//       Takes the lock every writer of the verse file takes on FILE, says "locked" and keeps it
+//       until the file RELEASE exists.
+//   window_probe clipboard
+//       Prints the text on the clipboard, quoted as above; fails while another program has it
+//       open.
 //   window_probe close PROGRAM
 //       Asks every window of the program whose file is named PROGRAM to close, its dialogs first,
 //       until none is left.
@@ -37,6 +46,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -235,6 +245,16 @@ int wait(double seconds, const std::vector<std::string>& conditions)
     return 1;
 }
 
+// The high half of the offset of the byte every writer of the verse file locks.
+constexpr DWORD writerslockhigh = 0x7FFFFFFF;
+
+// Returns once `file` exists.
+void waitforfile(const wchar_t* file)
+{
+    while (GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 int hold(const wchar_t* file, const wchar_t* release)
 {
     const HANDLE opened = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -245,8 +265,62 @@ int hold(const wchar_t* file, const wchar_t* release)
     }
     const win32::ScopedHandle held(opened);
     print(stdout, "held\n");
-    while (GetFileAttributesW(release) == INVALID_FILE_ATTRIBUTES)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waitforfile(release);
+    return 0;
+}
+
+int holdalone(const wchar_t* file, const wchar_t* release)
+{
+    const HANDLE opened = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        const std::error_code error(static_cast<int>(GetLastError()), std::system_category());
+        print(stderr, "window_probe: cannot open the file alone: " + error.message() + '\n');
+        return 1;
+    }
+    const win32::ScopedHandle held(opened);
+    print(stdout, "held\n");
+    waitforfile(release);
+    return 0;
+}
+
+int lock(const wchar_t* file, const wchar_t* release)
+{
+    const HANDLE opened = CreateFileW(file, GENERIC_READ | FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const win32::ScopedHandle locked(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
+    // The byte the program's writers lock, far beyond any verse file's end.
+    OVERLAPPED where{};
+    where.OffsetHigh = writerslockhigh;
+    if (!locked || !LockFileEx(locked.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where)) {
+        const std::error_code error(static_cast<int>(GetLastError()), std::system_category());
+        print(stderr, "window_probe: cannot lock the file: " + error.message() + '\n');
+        return 1;
+    }
+    print(stdout, "locked\n");
+    waitforfile(release);
+    return 0;
+}
+
+// Fails while another program has the clipboard open: ask again.
+int clipboard()
+{
+    std::wstring text;
+    {
+        const win32::OpenClipboard open(nullptr);
+        if (!open) {
+            print(stderr, "window_probe: the clipboard is open in another program\n");
+            return 1;
+        }
+        if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            const win32::LockedGlobal locked(data);
+            if (const auto* chars = static_cast<const wchar_t*>(locked.data()))
+                // The text ends at its first zero, as every reader of the clipboard takes it.
+                text.assign(chars, wcsnlen(chars, GlobalSize(data) / sizeof(wchar_t)));
+        }
+    }
+    print(stdout, quoted(text) + '\n');
     return 0;
 }
 
@@ -315,6 +389,12 @@ int wmain(int argc, wchar_t* argv[])
     }
     if (command == L"hold" && argc == 4)
         return hold(argv[2], argv[3]);
+    if (command == L"holdalone" && argc == 4)
+        return holdalone(argv[2], argv[3]);
+    if (command == L"lock" && argc == 4)
+        return lock(argv[2], argv[3]);
+    if (command == L"clipboard" && argc == 2)
+        return clipboard();
     if (command == L"close" && argc == 3)
         return close(argv[2]);
     if (command == L"activate" && argc == 4)
@@ -323,7 +403,7 @@ int wmain(int argc, wchar_t* argv[])
         (argv[4] == std::wstring_view(L"minimise") || argv[4] == std::wstring_view(L"close")))
         return taskbar(argv[2], argv[3], argv[4]);
     print(stderr, "usage: window_probe show | wait SECONDS CONDITION... | hold FILE RELEASE | "
-                  "close PROGRAM | activate PROGRAM CLASS | "
-                  "taskbar PROGRAM CLASS minimise|close\n");
+                  "holdalone FILE RELEASE | lock FILE RELEASE | clipboard | close PROGRAM | "
+                  "activate PROGRAM CLASS | taskbar PROGRAM CLASS minimise|close\n");
     return 2;
 }

@@ -287,19 +287,25 @@ scenarios+=(own_file_put_in_place add_where_no_file_can_be_made add_on_a_full_di
 # The folders of their own filesystem the scenarios below run in, undone when the test ends.
 disks=()
 
+# Runs a command as root: directly when the test runs as root, else through sudo, as the test
+# command installs packages.
+asroot() {
+    if [ "$(id -u)" = 0 ]; then "$@"; else sudo -n "$@"; fi
+}
+
 # Goes on in a folder that is a filesystem of its own, of SIZE bytes (mount's units), so that it
-# can be filled up or made read-only without touching anything else. Needs root.
+# can be filled up or made read-only without touching anything else. Mounting needs root.
 own_disk() {
     mkdir disk
-    mount -t tmpfs -o "size=$1,mode=0755" tmpfs disk ||
-        fail "this scenario mounts a small filesystem of its own, which needs root"
+    asroot mount -t tmpfs -o "size=$1,mode=0755,uid=$(id -u),gid=$(id -g)" tmpfs disk ||
+        fail "this scenario mounts a small filesystem of its own, which needs root or sudo"
     disks+=("$PWD/disk")
     cd disk
 }
 
 # The folder of own_disk refuses every change from now on, root's as well; writable undoes it.
-readonly_disk() { mount -o remount,bind,ro "${disks[-1]}"; }
-writable_disk() { mount -o remount,bind,rw "${disks[-1]}"; }
+readonly_disk() { asroot mount -o remount,bind,ro "${disks[-1]}"; }
+writable_disk() { asroot mount -o remount,bind,rw "${disks[-1]}"; }
 
 # Fills the folder of own_disk up to its last byte.
 fill_disk() {
@@ -310,7 +316,7 @@ fill_disk() {
 unmount_disks() {
     local disk
     for disk in "${disks[@]}"; do
-        umount -l "$disk" 2>/dev/null || true
+        asroot umount -l "$disk" 2>/dev/null || true
     done
     disks=()
 }

@@ -77,10 +77,12 @@ public:
     // Lets go of the system's handle between reads where holding it would keep other programs
     // from saving the file (Windows); elsewhere it keeps it. The position is kept either way.
     void letgo();
-    // Takes the file up again after letgo at the position it had, if the file at the name is
-    // still the one opened and unchanged. False when it was replaced, written or removed since,
-    // or cannot be opened: the file is then closed.
+    // Takes the file up again after letgo at the position it had. False when it cannot be, the
+    // file at the name no longer being the one let go, unchanged (Windows), or the file closed.
     bool takeback();
+    // Whether the file at the name is still the one opened, unchanged since: not replaced,
+    // written or removed. Asks the system once; the file is taken back first.
+    bool unchangedatname() const;
 
     // The bytes read at the current position, 0 at the end; on failure -1 and `error` set.
     std::int64_t read(char* buffer, std::size_t size, std::error_code& error);

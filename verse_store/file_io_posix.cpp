@@ -185,13 +185,13 @@ void SystemFile::letgo() {}
 
 bool SystemFile::takeback()
 {
-    if (fd_ < 0)
-        return false;
+    return fd_ >= 0;
+}
+
+bool SystemFile::unchangedatname() const
+{
     struct stat status;
-    if (::stat(path_.c_str(), &status) == 0 && stampfrom(status) == stamp_)
-        return true;
-    close();
-    return false;
+    return ::stat(path_.c_str(), &status) == 0 && stampfrom(status) == stamp_;
 }
 
 std::int64_t SystemFile::read(char* buffer, std::size_t size, std::error_code& error)

@@ -264,6 +264,12 @@ bool SystemFile::takeback()
     return !seek(position_);
 }
 
+// Taken back only while unchanged: nothing more to ask.
+bool SystemFile::unchangedatname() const
+{
+    return handle_ != nullptr;
+}
+
 std::int64_t SystemFile::read(char* buffer, std::size_t size, std::error_code& error)
 {
     DWORD count = 0;

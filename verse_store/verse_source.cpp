@@ -18,7 +18,10 @@ public:
 
     SystemFile& file() { return file_; }
     void letgo() { file_.letgo(); }
-    bool takeback() { return file_.takeback(); }
+    bool takeback(bool unchanged)
+    {
+        return file_.takeback() && (!unchanged || file_.unchangedatname());
+    }
 
     std::size_t read(char* buffer, std::size_t size) override
     {
@@ -109,18 +112,18 @@ bool VerseSource::isopen() const
     return reading_ != nullptr;
 }
 
-// The reading state, with the file taken up again where it was left; none when the file at the
-// name is no longer the one that was opened.
-VerseSource::Reading* VerseSource::resumed()
+// The reading state, with the file taken up again where it was left; none when that cannot be,
+// or, when asked for `unchanged`, when the file at the name was changed since it was opened.
+VerseSource::Reading* VerseSource::resumed(bool unchanged)
 {
-    if (reading_ && !reading_->source.takeback())
+    if (reading_ && !reading_->source.takeback(unchanged))
         close();
     return reading_.get();
 }
 
 bool VerseSource::atend()
 {
-    Reading* reading = resumed();
+    Reading* reading = resumed(false);
     if (!reading)
         return true;
     const LetGoAfter done(reading->source);
@@ -129,7 +132,7 @@ bool VerseSource::atend()
 
 std::string VerseSource::readnext()
 {
-    Reading* reading = resumed();
+    Reading* reading = resumed(false);
     if (!reading)
         return {};
     const LetGoAfter done(reading->source);
@@ -139,14 +142,14 @@ std::string VerseSource::readnext()
 VerseOutcome VerseSource::nextverse()
 {
     // When an editor or another program has changed the file, its first record comes next.
-    if (Reading* reading = resumed()) {
+    if (Reading* reading = resumed(true)) {
         const LetGoAfter done(reading->source);
         if (!reading->reader.atend())
             return reading->reader.readnext();
     }
     if (open())
         return std::nullopt;
-    Reading* reading = resumed();
+    Reading* reading = resumed(false);
     if (!reading)
         return std::nullopt;
     const LetGoAfter done(reading->source);

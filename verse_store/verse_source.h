@@ -42,7 +42,7 @@ public:
     void close();
     bool isopen() const;
 
-    // True when no record follows the reading position, or the file is no longer the one opened.
+    // True when no record follows the reading position, or the file can no longer be read there.
     bool atend();
     // The record at the reading position, which then moves past it. Throws VerseFileError.
     std::string readnext();
@@ -69,7 +69,7 @@ public:
 private:
     struct Reading;
 
-    Reading* resumed();
+    Reading* resumed(bool unchanged);
 
     std::string file_;
     std::unique_ptr<Reading> reading_;

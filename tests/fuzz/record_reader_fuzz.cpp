@@ -58,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string utf8 = orlinde::decodetext(bytes, std::numeric_limits<std::size_t>::max());
+    // A text that starts with a quote and a NUL reads as UTF-16 itself: it has no UTF-8 twin.
+    if (orlinde::textlayout(utf8).utf16) {
+        readall(utf8, pieces);
+        return 0;
+    }
     const orlinde::ByteOrder order =
         form % 4 == 1 ? orlinde::ByteOrder::little : orlinde::ByteOrder::big;
     const std::string mark = order == orlinde::ByteOrder::little ? "\xFF\xFE" : "\xFE\xFF";

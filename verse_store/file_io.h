@@ -71,8 +71,6 @@ public:
     std::error_code restamp();
     // Takes `stamp` for the file's: it was written and put back as it was, and reading goes on.
     void takestamp(const FileStamp& stamp) { stamp_ = stamp; }
-    // Whether this handle created the file (append only).
-    bool created() const { return created_; }
 
     // Lets go of the system's handle between reads where holding it would keep other programs
     // from saving the file (Windows); elsewhere it keeps it. The position is kept either way.
@@ -123,12 +121,9 @@ private:
     bool created_ = false;
 };
 
-// What createfile found at the name.
-enum class Created { created, nametaken };
-
 // Creates `path` with `bytes`, durably and only where nothing stands: written beside it, flushed
 // to the disk, then put in place without replacing anything. When something took the name
-// meanwhile it is left as it is and Created::nametaken comes back.
-Created createfile(const std::string& path, std::string_view bytes, std::error_code& error);
+// meanwhile it is left as it is, and that is no failure: nothing is created.
+std::error_code createfile(const std::string& path, std::string_view bytes);
 
 } // namespace orlinde

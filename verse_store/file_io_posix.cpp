@@ -300,15 +300,16 @@ void SystemFile::removeifcreatedempty()
     close();
 }
 
-Created createfile(const std::string& path, std::string_view bytes, std::error_code& error)
+std::error_code createfile(const std::string& path, std::string_view bytes)
 {
     const std::string building = buildingname(path);
     FileStamp ignored;
+    std::error_code error;
     // Made afresh, never through a link: what a run that ended half-way left there goes first.
     ::unlink(building.c_str());
     const int fd = openregular(building, O_WRONLY | O_CREAT | O_EXCL, ignored, error);
     if (fd < 0)
-        return Created::created;
+        return error;
     error = writeall(fd, bytes);
     if (!error && ::fsync(fd) != 0)
         error = lasterror();
@@ -318,14 +319,9 @@ Created createfile(const std::string& path, std::string_view bytes, std::error_c
         error = movenoreplace(building, path);
     if (error) {
         ::unlink(building.c_str());
-        if (error == std::errc::file_exists) {
-            error.clear();
-            return Created::nametaken;
-        }
-        return Created::created;
+        return error == std::errc::file_exists ? std::error_code() : error;
     }
-    error = syncfolder(path);
-    return Created::created;
+    return syncfolder(path);
 }
 
 } // namespace orlinde

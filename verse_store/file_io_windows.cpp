@@ -391,17 +391,16 @@ void SystemFile::removeifcreatedempty()
     close();
 }
 
-Created createfile(const std::string& path, std::string_view bytes, std::error_code& error)
+std::error_code createfile(const std::string& path, std::string_view bytes)
 {
     const std::string building = buildingname(path);
+    std::error_code error;
     {
         // Made afresh: what a run that ended half-way left there goes first.
         DeleteFileW(widen(building).c_str());
         const ScopedHandle file = openhandle(building, GENERIC_WRITE, 0, CREATE_NEW);
-        if (!file) {
-            error = lasterror();
-            return Created::created;
-        }
+        if (!file)
+            return lasterror();
         error = writeall(file.get(), bytes);
         if (!error && !FlushFileBuffers(file.get()))
             error = lasterror();
@@ -413,12 +412,9 @@ Created createfile(const std::string& path, std::string_view bytes, std::error_c
         !MoveFileExW(widen(building).c_str(), widen(path).c_str(), MOVEFILE_WRITE_THROUGH))
         error = lasterror();
     if (!error)
-        return Created::created;
+        return {};
     DeleteFileW(widen(building).c_str());
-    if (!nametaken(error))
-        return Created::created;
-    error.clear();
-    return Created::nametaken;
+    return nametaken(error) ? std::error_code() : error;
 }
 
 } // namespace orlinde

@@ -167,9 +167,7 @@ void VerseSource::builddefaults()
     std::string contents;
     for (const std::string_view verse : defaultverses)
         contents += encoderecord(verse);
-    std::error_code error;
-    createfile(file_, contents, error);
-    if (error)
+    if (const std::error_code error = createfile(file_, contents))
         throw VerseFileError("create", file_, error);
 }
 

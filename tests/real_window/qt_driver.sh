@@ -8,7 +8,7 @@
 
 screenshots=$1
 unreadable_kinds=(folder fifo)
-driver_scenarios=(scaling editor_cannot_open minimised_add_window long_word)
+driver_scenarios=(scaling editor_cannot_open long_word)
 # The window manager's process, while a scenario runs one.
 wm=''
 
@@ -217,30 +217,16 @@ scenario_editor_cannot_open() {
     cmp prayerv.txt "$data/default_prayerv.txt" || fail "the verse file was changed"
 }
 
-scenario_minimised_add_window() {
-    echo "Add Verse minimised, then closed from the task bar: Add Verse brings it back restored, in front, ready for typing"
-    window_manager
-    cp "$data/default_prayerv.txt" prayerv.txt
-    start
-    main_shown
-    main_keys alt+f a
-    add_shown
-    type_text 'kept'
+# Task-bar words: a window manager, which minimises windows, runs from here on in this scenario.
+with_task_bar() { window_manager; }
+
+# Minimises Add Verse, then closes it from the task bar: the window does what Done does.
+close_add_minimised() {
     local add
     add=$(visible '^Add Verse$')
     xdotool windowminimize --sync "$add"
     ! visible '^Add Verse$' | grep -q . || fail "the Add Verse window was not minimised"
-    # The task bar's "close" on the minimised window: the window does what Done does.
     wmctrl -i -c "$add"
-    main_shown
-    main_keys alt+f a
-    add_shown
-    type_text ' too'
-    add_keys Tab space
-    file_ends_with "kept too"
-    add_keys Tab Tab space
-    main_shown
-    quit
 }
 
 # The rows, top to bottom, of the PNG image FILE that hold anything but the window's background:

@@ -22,6 +22,8 @@
 #   verse_copied TEXT      checks that Ctrl+C on the main window copies the verse TEXT
 #   lock_verse_file        has another program take the lock every writer of the verse file takes
 #   unlock_verse_file      ends that program, if it runs, so the lock is let go
+#   with_task_bar          has windows minimised and closed from a task bar from here on
+#   close_add_minimised    minimises Add Verse, then closes it from the task bar
 # and sets `unreadable_kinds`: the kinds of file at the verse file's name the system can make.
 
 scenarios=(first_start click_cycle add_verse kept_text edit_verses edit_without_file
@@ -451,5 +453,28 @@ scenario_nul_and_utf16_without_mark() {
     click_verse
     verse_shown "Second in UTF-16"
     cmp prayerv.txt "$data/utf16le_without_bom.txt" || fail "the UTF-16 file was changed"
+    quit
+}
+
+scenarios+=(minimised_add)
+
+scenario_minimised_add() {
+    echo "Add Verse minimised, then closed from the task bar: Add Verse brings it back restored, in front, ready for typing"
+    with_task_bar
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text 'kept'
+    close_add_minimised
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text ' too'
+    add_keys Tab space
+    file_ends_with 'kept too'
+    add_keys Tab Tab space
+    main_shown
     quit
 }

@@ -8,7 +8,6 @@
 probe=$1
 unreadable_kinds=(folder)
 driver_scenarios=(close_controls failed_add_keeps_the_text scaling)
-driver_scenarios+=(minimised_add)
 # The scaling the prefix runs at, in dots per inch.
 dpi=96
 notepad='C:\\\\windows\\\\system32\\\\notepad.exe'
@@ -245,26 +244,14 @@ driver_cleanup() {
     [ "$dpi" = 96 ] || setdpi 96
 }
 
-scenario_minimised_add() {
-    echo "Add Verse closed minimised from the task bar comes back restored, ready for typing"
-    cp "$data/default_prayerv.txt" prayerv.txt
-    start
-    main_shown
-    main_keys alt+f a
-    add_shown
-    type_text 'kept'
+# Wine's desktop is its own task bar.
+with_task_bar() { :; }
+
+# Minimises Add Verse, then closes it from the task bar: the window does what Done does.
+close_add_minimised() {
     probe taskbar orlinde.exe Orlinde.Form2 minimise
     shows 'minimised=1'
     probe taskbar orlinde.exe Orlinde.Form2 close
-    main_shown
-    main_keys alt+f a
-    add_shown
-    type_text ' too'
-    add_keys Tab space
-    file_ends_with 'kept too'
-    add_keys Tab Tab space
-    main_shown
-    quit
 }
 
 driver_scenarios+=(notepad_edits_the_file held_alone_between_clicks)

@@ -16,7 +16,7 @@ TopLevelWindow::~TopLevelWindow()
 }
 
 void TopLevelWindow::create(const wchar_t* classname, const wchar_t* caption, DWORD style,
-                            HMENU menu)
+                            HMENU menu, int width, int height)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowclass{};
@@ -29,8 +29,9 @@ void TopLevelWindow::create(const wchar_t* classname, const wchar_t* caption, DW
         windowclass.lpszClassName = classname;
         RegisterClassExW(&windowclass);
     }
-    CreateWindowExW(0, classname, caption, style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                    CW_USEDEFAULT, nullptr, menu, instance, this);
+    const SIZE frame = look::framesize(style, 0, menu != nullptr, width, height, GetDpiForSystem());
+    CreateWindowExW(0, classname, caption, style, CW_USEDEFAULT, CW_USEDEFAULT, frame.cx, frame.cy,
+                    nullptr, menu, instance, this);
 }
 
 void TopLevelWindow::bringtofront()

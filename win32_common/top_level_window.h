@@ -29,8 +29,11 @@ protected:
     // Messages sent while the window is destroyed no longer reach the object, which is gone.
     virtual ~TopLevelWindow();
 
-    // Registers the class `classname` once and creates the window, hidden, with the program's icon.
-    void create(const wchar_t* classname, const wchar_t* caption, DWORD style, HMENU menu);
+    // Registers the class `classname` once and creates the window, hidden, with the program's icon,
+    // its client area `width` x `height` twips at the system's DPI, which the window has unless
+    // it starts on a screen of another.
+    void create(const wchar_t* classname, const wchar_t* caption, DWORD style, HMENU menu,
+                int width, int height);
 
     // Sizes and places the window and its controls, and sets their fonts, for `dpi`.
     virtual void layout(UINT dpi) = 0;

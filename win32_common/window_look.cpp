@@ -54,21 +54,36 @@ LRESULT CALLBACK labelprocedure(HWND label, UINT message, WPARAM wparam, LPARAM 
 
 } // namespace
 
+// A move costs the system a round of messages and a redraw, even to where the window stands.
 void place(HWND control, const Twips& where, UINT dpi)
 {
-    SetWindowPos(control, nullptr, pixels(where.left, dpi), pixels(where.top, dpi),
-                 pixels(where.width, dpi), pixels(where.height, dpi),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT wanted{pixels(where.left, dpi), pixels(where.top, dpi),
+                      pixels(where.left + where.width, dpi), pixels(where.top + where.height, dpi)};
+    RECT now;
+    GetWindowRect(control, &now);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&now), 2);
+    if (!EqualRect(&now, &wanted))
+        SetWindowPos(control, nullptr, wanted.left, wanted.top, wanted.right - wanted.left,
+                     wanted.bottom - wanted.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+SIZE framesize(DWORD style, DWORD exstyle, bool menu, int width, int height, UINT dpi)
+{
+    RECT frame{0, 0, pixels(width, dpi), pixels(height, dpi)};
+    AdjustWindowRectExForDpi(&frame, style, menu, exstyle, dpi);
+    return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 void sizewindow(HWND window, int width, int height, UINT dpi)
 {
-    RECT frame{0, 0, pixels(width, dpi), pixels(height, dpi)};
-    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
-                             GetMenu(window) != nullptr,
-                             static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), dpi);
-    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE wanted = framesize(static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                                  static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)),
+                                  GetMenu(window) != nullptr, width, height, dpi);
+    RECT now;
+    GetWindowRect(window, &now);
+    if (now.right - now.left != wanted.cx || now.bottom - now.top != wanted.cy)
+        SetWindowPos(window, nullptr, 0, 0, wanted.cx, wanted.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void moveto(HWND window, const RECT& suggested)
@@ -101,16 +116,18 @@ ScopedFont controlfont(UINT dpi)
 }
 
 HWND createcontrol(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id,
-                   DWORD exstyle)
+                   const Twips& where, UINT dpi, DWORD exstyle)
 {
-    return CreateWindowExW(exstyle, kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(
+        exstyle, kind, text, WS_CHILD | WS_VISIBLE | style, pixels(where.left, dpi),
+        pixels(where.top, dpi), pixels(where.width, dpi), pixels(where.height, dpi), parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
 }
 
-HWND createlabel(HWND parent, const wchar_t* text, int id)
+HWND createlabel(HWND parent, const wchar_t* text, int id, const Twips& where, UINT dpi)
 {
-    const HWND label = createcontrol(parent, L"STATIC", text, SS_CENTER | SS_NOPREFIX, id);
+    const HWND label =
+        createcontrol(parent, L"STATIC", text, SS_CENTER | SS_NOPREFIX, id, where, dpi);
     SetWindowSubclass(label, labelprocedure, 0, 0);
     return label;
 }

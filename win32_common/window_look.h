@@ -30,10 +30,14 @@ inline constexpr DWORD windowstyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | W
 inline constexpr COLORREF background = RGB(255, 192, 128);
 inline constexpr COLORREF headingcolour = RGB(128, 128, 128);
 
-// Moves and sizes a control to its place in twips.
+// Moves and sizes a control to its place in twips, unless it stands there already.
 void place(HWND control, const Twips& where, UINT dpi);
 
-// Sizes a top-level window so that its client area is `width` x `height` twips.
+// The size of a top-level window of `style` and `exstyle` whose client area is `width` x `height`
+// twips.
+SIZE framesize(DWORD style, DWORD exstyle, bool menu, int width, int height, UINT dpi);
+// Sizes a top-level window so that its client area is `width` x `height` twips, unless it has
+// that size already.
 void sizewindow(HWND window, int width, int height, UINT dpi);
 // Moves a top-level window to where the system suggests after a change of DPI.
 void moveto(HWND window, const RECT& suggested);
@@ -43,13 +47,13 @@ ScopedFont labelfont(double points, bool italic, UINT dpi);
 // The system's font for text boxes and buttons, at `dpi`.
 ScopedFont controlfont(UINT dpi);
 
-// A child control of `parent`, visible.
+// A child control of `parent`, visible, at its place for `dpi`.
 HWND createcontrol(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id,
-                   DWORD exstyle = 0);
+                   const Twips& where, UINT dpi, DWORD exstyle = 0);
 
 // A label: centred, wrapping, its text never taken for access keys and drawn in every script (see
 // drawwrapped), clicks passed on to the window.
-HWND createlabel(HWND parent, const wchar_t* text, int id);
+HWND createlabel(HWND parent, const wchar_t* text, int id, const Twips& where, UINT dpi);
 
 void setfont(HWND control, HFONT font);
 

@@ -26,7 +26,7 @@ const std::string cutmessage = "The box holds at most " + std::to_string(versebo
 Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop)
     : form1_(form1), desktop_(desktop), core_(verses, form1.core(), std::move(desktop))
 {
-    create(classname, L"Add Verse", look::windowstyle, nullptr);
+    create(classname, L"Add Verse", look::windowstyle, nullptr, clientwidth, clientheight);
     createcontrols();
     layout(dpi());
     form1_.onaddverse([this] { showinsteadofmain(); });
@@ -35,15 +35,16 @@ Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop)
 // In tab order: the box, then Add, then Done.
 void Form2::createcontrols()
 {
-    Label1 = look::createlabel(handle(), L"Orlinde", Ids::Label1);
+    const UINT at = dpi();
+    Label1 = look::createlabel(handle(), L"Orlinde", Ids::Label1, label1place, at);
     // The box's name for screen readers, which take it from the label just before the box.
-    ShowWindow(look::createlabel(handle(), L"Verse to add", 0), SW_HIDE);
-    Text1 = versebox::create(handle(), Ids::Text1);
+    ShowWindow(look::createlabel(handle(), L"Verse to add", 0, {}, at), SW_HIDE);
+    Text1 = versebox::create(handle(), Ids::Text1, text1place, at);
     // Neither button is the window's default: Enter acts on the focused one only.
-    Command1 =
-        look::createcontrol(handle(), L"BUTTON", L"Add", WS_TABSTOP | BS_PUSHBUTTON, Ids::Command1);
+    Command1 = look::createcontrol(handle(), L"BUTTON", L"Add", WS_TABSTOP | BS_PUSHBUTTON,
+                                   Ids::Command1, command1place, at);
     Command2 = look::createcontrol(handle(), L"BUTTON", L"Done", WS_TABSTOP | BS_PUSHBUTTON,
-                                   Ids::Command2);
+                                   Ids::Command2, command2place, at);
     lastfocus_ = Text1;
 }
 
@@ -101,9 +102,13 @@ void Form2::readyfortyping()
 // them, at the same size. The box draws all its text in one font.
 void Form2::fitboxfont()
 {
-    const ScopedDC dc(CreateCompatibleDC(nullptr));
-    SelectObject(dc.get(), paint().controls());
-    const std::wstring face = standinface(dc.get(), windowtext(Text1));
+    const std::wstring text = windowtext(Text1);
+    std::wstring face;
+    if (!text.empty()) {
+        const ScopedDC dc(CreateCompatibleDC(nullptr));
+        SelectObject(dc.get(), paint().controls());
+        face = standinface(dc.get(), text);
+    }
     if (face == boxface_)
         return;
     ScopedFont font;

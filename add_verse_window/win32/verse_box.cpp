@@ -79,12 +79,12 @@ LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam,
 
 } // namespace
 
-HWND create(HWND parent, int id)
+HWND create(HWND parent, int id, const look::Twips& where, UINT dpi)
 {
     const HWND box =
         look::createcontrol(parent, L"EDIT", L"",
                             WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                            id, WS_EX_CLIENTEDGE);
+                            id, where, dpi, WS_EX_CLIENTEDGE);
     // The system's own limit is some 30,000 characters: a longer paste would be cut unsaid.
     SendMessageW(box, EM_SETLIMITTEXT, limit, 0);
     SetWindowSubclass(box, procedure, 0, 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "win32_common/window_look.h"
+
 #include <windows.h>
 
 // The box a new verse is typed in: a multi-line text box with a vertical scroll bar. A double
@@ -12,7 +14,7 @@ namespace win32::versebox {
 
 inline constexpr int limit = 1 << 17;
 
-HWND create(HWND parent, int id);
+HWND create(HWND parent, int id, const look::Twips& where, UINT dpi);
 
 // Turns the double quotes that arrived some other way; the window calls it on EN_CHANGE.
 void turnquotes(HWND box);

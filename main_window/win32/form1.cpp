@@ -48,7 +48,7 @@ bool Form1::inclient(POINT at) const
 Form1::Form1(orlinde::VerseSource& verses, Desktop desktop)
     : core_(verses, std::move(desktop), [this](const std::string& verse) { setverse(verse); })
 {
-    create(classname, L"Orlinde", look::windowstyle, createmenus());
+    create(classname, L"Orlinde", look::windowstyle, createmenus(), clientwidth, clientheight);
     createlabels();
     createkeys();
     layout(dpi());
@@ -67,8 +67,8 @@ HMENU Form1::createmenus()
 
 void Form1::createlabels()
 {
-    Label1 = look::createlabel(handle(), L"Orlinde", Ids::Label1);
-    Label2 = look::createlabel(handle(), L"Label2", Ids::Label2);
+    Label1 = look::createlabel(handle(), L"Orlinde", Ids::Label1, label1place, dpi());
+    Label2 = look::createlabel(handle(), L"Label2", Ids::Label2, label2place, dpi());
 }
 
 // The keys a desktop user expects, beside the click: next verse, and copy the verse shown.

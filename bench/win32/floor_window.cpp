@@ -2,7 +2,8 @@
 // no file at all. The main window has the same size, menu bar and labels, the add-verse window
 // (made hidden at start-up, as the program makes it) the same box and buttons; the program file
 // carries the same resources and manifest. It ends once the main window is on screen and painted,
-// as orlinde_startup does: the program cannot start much faster than this.
+// leaving its windows to the system, as orlinde_startup does: the program cannot start much faster
+// than this.
 
 #include <windows.h>
 
@@ -87,11 +88,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 
     ShowWindow(window, show);
     UpdateWindow(window);
-    PostQuitMessage(0);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return static_cast<int>(message.wParam);
+    ExitProcess(0);
 }

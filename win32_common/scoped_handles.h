@@ -1,8 +1,8 @@
 #pragma once
 
-#include <windows.h>
+#include "uniscribe.h"
 
-#include <usp10.h>
+#include <windows.h>
 
 #include <memory>
 #include <type_traits>
@@ -26,6 +26,7 @@ using ScopedHandle = Scoped<HANDLE, CloseHandle>;
 using ScopedGlobal = Scoped<HGLOBAL, GlobalFree>;
 using ScopedBitmap = Scoped<HBITMAP, DeleteObject>;
 using ScopedDC = Scoped<HDC, DeleteDC>;
+using ScopedModule = Scoped<HMODULE, FreeLibrary>;
 
 // The clipboard, open while this lives.
 class OpenClipboard
@@ -97,12 +98,16 @@ private:
     int saved_;
 };
 
-// What Uniscribe keeps of one font between calls, freed when this goes.
+// What Uniscribe keeps of one font between calls, freed when this goes. Only Uniscribe fills it.
 class ScriptCache
 {
 public:
     ScriptCache() = default;
-    ~ScriptCache() { ScriptFreeCache(&cache_); }
+    ~ScriptCache()
+    {
+        if (cache_)
+            uniscribe()->ScriptFreeCache(&cache_);
+    }
     ScriptCache(const ScriptCache&) = delete;
     ScriptCache& operator=(const ScriptCache&) = delete;
 

@@ -1,8 +1,7 @@
 #include "script_text.h"
 
 #include "scoped_handles.h"
-
-#include <usp10.h>
+#include "uniscribe.h"
 
 #include <algorithm>
 #include <deque>
@@ -226,7 +225,8 @@ struct Glyphs
     int width = 0;
 };
 
-Glyphs shape(HDC dc, FontSet& fonts, std::wstring_view text, const Run& run)
+Glyphs shaperun(const Uniscribe& usp, HDC dc, FontSet& fonts, std::wstring_view text,
+                const Run& run)
 {
     Glyphs shaped;
     shaped.analysis = run.analysis;
@@ -238,7 +238,7 @@ Glyphs shape(HDC dc, FontSet& fonts, std::wstring_view text, const Run& run)
     for (std::size_t room = static_cast<std::size_t>(length) * 3 / 2 + 16;;) {
         shaped.glyphs.resize(room);
         shaped.attributes.resize(room);
-        const HRESULT result = ScriptShape(
+        const HRESULT result = usp.ScriptShape(
             dc, fonts.cache(run.font), characters, length, static_cast<int>(room), &shaped.analysis,
             shaped.glyphs.data(), shaped.clusters.data(), shaped.attributes.data(), &count);
         if (result == E_OUTOFMEMORY)
@@ -256,57 +256,76 @@ Glyphs shape(HDC dc, FontSet& fonts, std::wstring_view text, const Run& run)
     shaped.advances.resize(glyphcount);
     shaped.offsets.resize(glyphcount);
     ABC extent{};
-    if (FAILED(ScriptPlace(dc, fonts.cache(run.font), shaped.glyphs.data(), count,
-                           shaped.attributes.data(), &shaped.analysis, shaped.advances.data(),
-                           shaped.offsets.data(), &extent)))
+    if (FAILED(usp.ScriptPlace(dc, fonts.cache(run.font), shaped.glyphs.data(), count,
+                               shaped.attributes.data(), &shaped.analysis, shaped.advances.data(),
+                               shaped.offsets.data(), &extent)))
         return Glyphs{};
     shaped.width = extent.abcA + static_cast<int>(extent.abcB) + extent.abcC;
     return shaped;
 }
 
-// One paragraph: the text between line breaks, in runs, with each character's width and where a
-// line may break.
+// Characters GDI draws one after another as Uniscribe would, none shaped, joined or reordered
+// with its neighbours: Latin, Greek and Cyrillic letters without combining marks, and the common
+// punctuation and symbols. The soft hyphen, drawn only where a line breaks, is not among them.
+bool standsalone(wchar_t c)
+{
+    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x300 && c != 0xAD) ||
+           (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x530) || (c >= 0x1E00 && c < 0x2000) ||
+           (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F) ||
+           (c >= 0x20A0 && c < 0x20C0) || (c >= 0x2100 && c < 0x2190);
+}
+
+constexpr wchar_t space = L' ';
+
+// Whether a line of such characters may break before `text[at]`, as the Unicode line breaking
+// rules have it among them: after spaces, after a hyphen or an en dash between letters, on either
+// side of an em dash.
+bool maybreakbefore(std::wstring_view text, std::size_t at)
+{
+    constexpr wchar_t hyphen = 0x2010;
+    constexpr wchar_t endash = 0x2013;
+    constexpr wchar_t emdash = 0x2014;
+    if (at == 0 || text[at] == space)
+        return false;
+    const wchar_t before = text[at - 1];
+    const bool joins = before == L'-' || before == hyphen || before == endash;
+    const bool digit = text[at] >= L'0' && text[at] <= L'9';
+    return before == space || before == emdash || text[at] == emdash ||
+           (joins && at >= 2 && text[at - 2] != space && !digit);
+}
+
+std::vector<SCRIPT_LOGATTR> plainbreaks(std::wstring_view text)
+{
+    std::vector<SCRIPT_LOGATTR> breaks(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        breaks[at].fCharStop = 1;
+        breaks[at].fWhiteSpace = text[at] == space;
+        breaks[at].fSoftBreak = maybreakbefore(text, at);
+    }
+    return breaks;
+}
+
+// One paragraph: the text between line breaks, with each character's width and where a line may
+// break. Text the device context's font draws as it stands is measured and drawn by GDI alone; any
+// other goes in runs of one script, direction and font through Uniscribe.
 class Paragraph
 {
 public:
-    Paragraph(HDC dc, FontSet& fonts, std::wstring_view text)
+    Paragraph(HDC dc, FontSet& fonts, std::wstring_view text, Drawing drawing)
         : dc_(dc), fonts_(fonts), text_(text), widths_(text.size()), breaks_(text.size())
     {
         if (text.empty())
             return;
         const std::vector<int> chosen = choosefonts(dc, text, fonts);
-        const int length = static_cast<int>(text.size());
-        std::vector<SCRIPT_ITEM> items(text.size() + 2);
-        SCRIPT_STATE state{};
-        state.uBidiLevel = readsrighttoleft(text) ? 1 : 0;
-        // Given no control at all, wine leaves the space after a word written from right to left
-        // in that word's direction, on the wrong side of it.
-        const SCRIPT_CONTROL control{};
-        int count = 0;
-        if (FAILED(ScriptItemize(text.data(), length, length + 1, &control, &state, items.data(),
-                                 &count)))
-            return;
-        for (int item = 0; item < count; ++item) {
-            const int start = items[item].iCharPos;
-            const int end = items[item + 1].iCharPos;
-            ScriptBreak(text.data() + start, end - start, &items[item].a, breaks_.data() + start);
-            for (int from = start; from < end;) {
-                int to = from + 1;
-                while (to < end && chosen[to] == chosen[from])
-                    ++to;
-                runs_.push_back({from, to, chosen[from], items[item].a});
-                from = to;
-            }
-        }
-        for (const Run& run : runs_) {
-            const Glyphs shaped = shape(dc, fonts, text, run);
-            if (shaped.glyphs.empty())
-                continue;
-            ScriptGetLogicalWidths(&shaped.analysis, run.end - run.start,
-                                   static_cast<int>(shaped.glyphs.size()), shaped.advances.data(),
-                                   shaped.clusters.data(), shaped.attributes.data(),
-                                   widths_.data() + run.start);
-        }
+        const bool plain =
+            std::all_of(chosen.begin(), chosen.end(), [](int font) { return font == 0; }) &&
+            std::all_of(text.begin(), text.end(), standsalone);
+        // Without the library, everything is drawn as GDI draws it.
+        usp_ = drawing == Drawing::shaped || !plain ? uniscribe() : nullptr;
+        if (usp_)
+            shape(chosen);
+        else
+            measure();
     }
 
     // Where each line of the paragraph starts and ends when wrapped at `width`.
@@ -346,6 +365,15 @@ public:
     {
         while (end > start && breaks_[end - 1].fWhiteSpace)
             --end;
+        if (!usp_) {
+            int width = 0;
+            for (int at = start; at < end; ++at)
+                width += widths_[at];
+            fonts_.select(0);
+            ExtTextOutW(dc_, left + (right - left - width) / 2, top + fonts_.ascent(0), 0, nullptr,
+                        text_.data() + start, static_cast<UINT>(end - start), nullptr);
+            return fonts_.ascent(0) + fonts_.descent(0);
+        }
         std::vector<Glyphs> pieces;
         std::vector<int> fonts;
         std::vector<BYTE> levels;
@@ -356,7 +384,7 @@ public:
                             run.analysis};
             if (piece.start >= piece.end)
                 continue;
-            pieces.push_back(shape(dc_, fonts_, text_, piece));
+            pieces.push_back(shaperun(*usp_, dc_, fonts_, text_, piece));
             fonts.push_back(run.font);
             levels.push_back(static_cast<BYTE>(run.analysis.s.uBidiLevel));
             ascent = std::max(ascent, fonts_.ascent(run.font));
@@ -364,7 +392,8 @@ public:
         }
         std::vector<int> visual(pieces.size());
         if (!pieces.empty())
-            ScriptLayout(static_cast<int>(pieces.size()), levels.data(), visual.data(), nullptr);
+            usp_->ScriptLayout(static_cast<int>(pieces.size()), levels.data(), visual.data(),
+                               nullptr);
         int width = 0;
         for (const Glyphs& piece : pieces)
             width += piece.width;
@@ -375,15 +404,71 @@ public:
                 continue;
             const int font = fonts[static_cast<std::size_t>(index)];
             fonts_.select(font);
-            ScriptTextOut(dc_, fonts_.cache(font), x, top + ascent, 0, nullptr, &piece.analysis,
-                          nullptr, 0, piece.glyphs.data(), static_cast<int>(piece.glyphs.size()),
-                          piece.advances.data(), nullptr, piece.offsets.data());
+            usp_->ScriptTextOut(dc_, fonts_.cache(font), x, top + ascent, 0, nullptr,
+                                &piece.analysis, nullptr, 0, piece.glyphs.data(),
+                                static_cast<int>(piece.glyphs.size()), piece.advances.data(),
+                                nullptr, piece.offsets.data());
             x += piece.width;
         }
         return ascent + descent;
     }
 
 private:
+    // Each character's advance in the device context's font, and the breaks between them.
+    void measure()
+    {
+        std::vector<int> ends(text_.size());
+        SIZE extent;
+        fonts_.select(0);
+        GetTextExtentExPointW(dc_, text_.data(), static_cast<int>(text_.size()), 0, nullptr,
+                              ends.data(), &extent);
+        for (std::size_t i = 0; i < text_.size(); ++i)
+            widths_[i] = ends[i] - (i > 0 ? ends[i - 1] : 0);
+        breaks_ = plainbreaks(text_);
+    }
+
+    // The paragraph in runs of one script, direction and font (`chosen`), each shaped, its
+    // characters' widths and breaks as Uniscribe gives them.
+    void shape(const std::vector<int>& chosen)
+    {
+        const int length = static_cast<int>(text_.size());
+        std::vector<SCRIPT_ITEM> items(text_.size() + 2);
+        SCRIPT_STATE state{};
+        state.uBidiLevel = readsrighttoleft(text_) ? 1 : 0;
+        // Given no control at all, wine leaves the space after a word written from right to left
+        // in that word's direction, on the wrong side of it.
+        const SCRIPT_CONTROL control{};
+        int count = 0;
+        if (FAILED(usp_->ScriptItemize(text_.data(), length, length + 1, &control, &state,
+                                       items.data(), &count)))
+            return;
+        for (int item = 0; item < count; ++item) {
+            const int start = items[item].iCharPos;
+            const int end = items[item + 1].iCharPos;
+            usp_->ScriptBreak(text_.data() + start, end - start, &items[item].a,
+                              breaks_.data() + start);
+            // Uniscribe looks at each item alone: a break where one begins is ours to find.
+            if (maybreakbefore(text_, static_cast<std::size_t>(start)))
+                breaks_[start].fSoftBreak = 1;
+            for (int from = start; from < end;) {
+                int to = from + 1;
+                while (to < end && chosen[to] == chosen[from])
+                    ++to;
+                runs_.push_back({from, to, chosen[from], items[item].a});
+                from = to;
+            }
+        }
+        for (const Run& run : runs_) {
+            const Glyphs shaped = shaperun(*usp_, dc_, fonts_, text_, run);
+            if (shaped.glyphs.empty())
+                continue;
+            usp_->ScriptGetLogicalWidths(&shaped.analysis, run.end - run.start,
+                                         static_cast<int>(shaped.glyphs.size()),
+                                         shaped.advances.data(), shaped.clusters.data(),
+                                         shaped.attributes.data(), widths_.data() + run.start);
+        }
+    }
+
     // Whether the paragraph's first letter belongs to a script written from right to left.
     static bool readsrighttoleft(std::wstring_view text)
     {
@@ -398,6 +483,8 @@ private:
     HDC dc_;
     FontSet& fonts_;
     std::wstring_view text_;
+    // Null while GDI draws the paragraph.
+    const Uniscribe* usp_ = nullptr;
     std::vector<Run> runs_;
     std::vector<int> widths_;
     std::vector<SCRIPT_LOGATTR> breaks_;
@@ -421,7 +508,7 @@ std::wstring standinface(HDC dc, std::wstring_view text)
     return {};
 }
 
-void drawwrapped(HDC dc, std::wstring_view text, const RECT& box)
+void drawwrapped(HDC dc, std::wstring_view text, const RECT& box, Drawing drawing)
 {
     const SavedDC saved(dc);
     SetBkMode(dc, TRANSPARENT);
@@ -433,7 +520,7 @@ void drawwrapped(HDC dc, std::wstring_view text, const RECT& box)
         std::size_t end = text.find_first_of(L"\r\n", start);
         if (end == std::wstring_view::npos)
             end = text.size();
-        Paragraph paragraph(dc, fonts, text.substr(start, end - start));
+        Paragraph paragraph(dc, fonts, text.substr(start, end - start), drawing);
         for (const auto& [from, to] : paragraph.lines(box.right - box.left)) {
             if (top >= box.bottom)
                 break;

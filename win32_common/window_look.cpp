@@ -1,9 +1,8 @@
 #include "window_look.h"
 
 #include "script_text.h"
+#include "subclass.h"
 #include "unicode.h"
-
-#include <commctrl.h>
 
 #include <cmath>
 
@@ -27,8 +26,7 @@ void paintlabel(HWND label, HDC dc)
     drawwrapped(dc, windowtext(label), box);
 }
 
-LRESULT CALLBACK labelprocedure(HWND label, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
-                                DWORD_PTR)
+LRESULT CALLBACK labelprocedure(HWND label, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
     case WM_PAINT: {
@@ -45,11 +43,8 @@ LRESULT CALLBACK labelprocedure(HWND label, UINT message, WPARAM wparam, LPARAM 
         InvalidateRect(label, nullptr, FALSE);
         return set;
     }
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(label, labelprocedure, id);
-        break;
     }
-    return DefSubclassProc(label, message, wparam, lparam);
+    return subclass::passon(label, message, wparam, lparam);
 }
 
 } // namespace
@@ -128,13 +123,13 @@ HWND createlabel(HWND parent, const wchar_t* text, int id, const Twips& where, U
 {
     const HWND label =
         createcontrol(parent, L"STATIC", text, SS_CENTER | SS_NOPREFIX, id, where, dpi);
-    SetWindowSubclass(label, labelprocedure, 0, 0);
+    subclass::take(label, labelprocedure);
     return label;
 }
 
-void setfont(HWND control, HFONT font)
+void setfont(HWND control, HFONT font, bool redraw)
 {
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
 }
 
 Paint::Paint() : brush_(CreateSolidBrush(background)) {}

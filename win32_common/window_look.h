@@ -55,7 +55,9 @@ HWND createcontrol(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD 
 // drawwrapped), clicks passed on to the window.
 HWND createlabel(HWND parent, const wchar_t* text, int id, const Twips& where, UINT dpi);
 
-void setfont(HWND control, HFONT font);
+// Gives `control` `font`, drawn again with it at once when `redraw`: laying out needs no redraw,
+// since a window is laid out hidden or drawn whole after.
+void setfont(HWND control, HFONT font, bool redraw);
 
 // What both windows draw with: the background brush, and the fonts of the heading "Orlinde" and
 // of the text box and buttons at the window's DPI.

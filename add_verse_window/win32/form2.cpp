@@ -51,9 +51,9 @@ void Form2::createcontrols()
 void Form2::layout(UINT dpi)
 {
     paint().setdpi(dpi);
-    look::setfont(Label1, paint().heading());
+    look::setfont(Label1, paint().heading(), false);
     for (const HWND control : {Text1, Command1, Command2})
-        look::setfont(control, paint().controls());
+        look::setfont(control, paint().controls(), false);
     boxfont_.reset();
     boxface_.clear();
     fitboxfont();
@@ -118,7 +118,7 @@ void Form2::fitboxfont()
         lstrcpynW(made.lfFaceName, face.c_str(), LF_FACESIZE);
         font.reset(CreateFontIndirectW(&made));
     }
-    look::setfont(Text1, font ? font.get() : paint().controls());
+    look::setfont(Text1, font ? font.get() : paint().controls(), true);
     boxfont_ = std::move(font);
     boxface_ = face;
 }

@@ -1,10 +1,9 @@
 #include "verse_box.h"
 
 #include "win32_common/scoped_handles.h"
+#include "win32_common/subclass.h"
 #include "win32_common/unicode.h"
 #include "win32_common/window_look.h"
-
-#include <commctrl.h>
 
 #include <algorithm>
 
@@ -48,8 +47,7 @@ void paste(HWND box)
                      reinterpret_cast<LPARAM>(box));
 }
 
-LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
-                           DWORD_PTR)
+LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
     case WM_CHAR:
@@ -63,18 +61,15 @@ LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam,
     case WM_GETDLGCODE: {
         // Tab into the box leaves the caret where it was, after the kept text, instead of
         // selecting all of it for the next key to replace.
-        LRESULT code = DefSubclassProc(box, message, wparam, lparam) & ~DLGC_HASSETSEL;
+        LRESULT code = subclass::passon(box, message, wparam, lparam) & ~DLGC_HASSETSEL;
         if (const auto* key = reinterpret_cast<const MSG*>(lparam);
             key && key->message == WM_KEYDOWN &&
             (key->wParam == VK_TAB || key->wParam == VK_ESCAPE))
             code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
         return code;
     }
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(box, procedure, id);
-        break;
     }
-    return DefSubclassProc(box, message, wparam, lparam);
+    return subclass::passon(box, message, wparam, lparam);
 }
 
 } // namespace
@@ -87,7 +82,7 @@ HWND create(HWND parent, int id, const look::Twips& where, UINT dpi)
                             id, where, dpi, WS_EX_CLIENTEDGE);
     // The system's own limit is some 30,000 characters: a longer paste would be cut unsaid.
     SendMessageW(box, EM_SETLIMITTEXT, limit, 0);
-    SetWindowSubclass(box, procedure, 0, 0);
+    subclass::take(box, procedure);
     return box;
 }
 

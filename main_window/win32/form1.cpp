@@ -87,8 +87,8 @@ void Form1::layout(UINT dpi)
 {
     paint().setdpi(dpi);
     versefont_ = look::labelfont(13.5, false, dpi);
-    look::setfont(Label1, paint().heading());
-    look::setfont(Label2, versefont_.get());
+    look::setfont(Label1, paint().heading(), false);
+    look::setfont(Label2, versefont_.get(), false);
     look::place(Label1, label1place, dpi);
     look::place(Label2, label2place, dpi);
     look::sizewindow(handle(), clientwidth, clientheight, dpi);

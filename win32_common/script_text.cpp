@@ -266,12 +266,15 @@ Glyphs shaperun(const Uniscribe& usp, HDC dc, FontSet& fonts, std::wstring_view 
 
 // Characters GDI draws one after another as Uniscribe would, none shaped, joined or reordered
 // with its neighbours: Latin, Greek and Cyrillic letters without combining marks, and the common
-// punctuation and symbols. The soft hyphen, drawn only where a line breaks, is not among them.
+// punctuation and symbols. Not among them: the soft hyphen, drawn only where a line breaks, and the
+// right single quotation mark, which Uniscribe may place a pixel closer after a letter.
 bool standsalone(wchar_t c)
 {
-    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x300 && c != 0xAD) ||
+    constexpr wchar_t softhyphen = 0xAD;
+    constexpr wchar_t rightquote = 0x2019;
+    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x300 && c != softhyphen) ||
            (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x530) || (c >= 0x1E00 && c < 0x2000) ||
-           (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F) ||
+           (c >= 0x2010 && c < 0x2028 && c != rightquote) || (c >= 0x2030 && c < 0x205F) ||
            (c >= 0x20A0 && c < 0x20C0) || (c >= 0x2100 && c < 0x2190);
 }
 
@@ -279,13 +282,14 @@ constexpr wchar_t space = L' ';
 
 // Whether a line of such characters may break before `text[at]`, as the Unicode line breaking
 // rules have it among them: after spaces, after a hyphen or an en dash between letters, on either
-// side of an em dash.
+// side of an em dash; never before closing punctuation, spaces or none.
 bool maybreakbefore(std::wstring_view text, std::size_t at)
 {
     constexpr wchar_t hyphen = 0x2010;
     constexpr wchar_t endash = 0x2013;
     constexpr wchar_t emdash = 0x2014;
-    if (at == 0 || text[at] == space)
+    constexpr std::wstring_view closing = L"!),.:;?]}/";
+    if (at == 0 || text[at] == space || closing.find(text[at]) != std::wstring_view::npos)
         return false;
     const wchar_t before = text[at - 1];
     const bool joins = before == L'-' || before == hyphen || before == endash;
@@ -370,8 +374,10 @@ public:
             for (int at = start; at < end; ++at)
                 width += widths_[at];
             fonts_.select(0);
-            ExtTextOutW(dc_, left + (right - left - width) / 2, top + fonts_.ascent(0), 0, nullptr,
-                        text_.data() + start, static_cast<UINT>(end - start), nullptr);
+            // Digits as Uniscribe draws them: as they are, whatever the user's native digits.
+            ExtTextOutW(dc_, left + (right - left - width) / 2, top + fonts_.ascent(0),
+                        ETO_NUMERICSLATIN, nullptr, text_.data() + start,
+                        static_cast<UINT>(end - start), nullptr);
             return fonts_.ascent(0) + fonts_.descent(0);
         }
         std::vector<Glyphs> pieces;

@@ -49,7 +49,7 @@ LRESULT CALLBACK labelprocedure(HWND label, UINT message, WPARAM wparam, LPARAM 
 
 } // namespace
 
-// A move costs the system a round of messages and a redraw, even to where the window stands.
+// A move costs the system a round of messages, even to where the window stands.
 void place(HWND control, const Twips& where, UINT dpi)
 {
     const RECT wanted{pixels(where.left, dpi), pixels(where.top, dpi),

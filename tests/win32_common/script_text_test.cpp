@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,35 +14,87 @@ namespace {
 
 using win32::Drawing;
 
-// The verse label's size and font at 100 % scaling.
-constexpr SIZE labelsize{569, 497};
-constexpr UINT dpi = 96;
 constexpr std::uint32_t paper = 0x00FFC080;
+constexpr wchar_t nobreakspace = 0x00A0;
 
-// `text` drawn as the verse label draws it, one 0x00RRGGBB value a pixel, row by row.
-std::vector<std::uint32_t> drawn(const std::wstring& text, Drawing drawing)
+// A label's font: its size in points and slant, at a scaling.
+struct LabelFont
 {
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = labelsize.cx;
-    format.bmiHeader.biHeight = -labelsize.cy;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    const win32::ScopedDC dc(CreateCompatibleDC(nullptr));
-    void* bits = nullptr;
-    const win32::ScopedBitmap bitmap(
-        CreateDIBSection(dc.get(), &format, DIB_RGB_COLORS, &bits, nullptr, 0));
-    const win32::ScopedFont font = win32::look::labelfont(13.5, false, dpi);
-    const win32::SavedDC saved(dc.get());
-    SelectObject(dc.get(), bitmap.get());
-    SelectObject(dc.get(), font.get());
-    const auto size = static_cast<std::size_t>(labelsize.cx * labelsize.cy);
-    std::fill_n(static_cast<std::uint32_t*>(bits), size, paper);
-    win32::drawwrapped(dc.get(), text, RECT{0, 0, labelsize.cx, labelsize.cy}, drawing);
-    GdiFlush();
-    const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    return {pixels, pixels + size};
+    const char* name;
+    double points;
+    bool italic;
+    UINT dpi;
+};
+constexpr LabelFont verseat100{"verse_at_100", 13.5, false, 96};
+constexpr LabelFont labelfonts[] = {
+    verseat100,
+    {"heading_at_100", 22.5, true, 96},
+    {"verse_at_150", 13.5, false, 144},
+    {"verse_at_200", 13.5, false, 192},
+};
+
+// The verse label's size at 100 %.
+constexpr SIZE labelsize{569, 497};
+
+// A device context with a bitmap of `size` on paper and a label's font.
+class Canvas
+{
+public:
+    Canvas(const LabelFont& font, SIZE size)
+        : size_(size), dc_(CreateCompatibleDC(nullptr)),
+          font_(win32::look::labelfont(font.points, font.italic, font.dpi))
+    {
+        BITMAPINFO format{};
+        format.bmiHeader.biSize = sizeof format.bmiHeader;
+        format.bmiHeader.biWidth = size.cx;
+        format.bmiHeader.biHeight = -size.cy;
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        format.bmiHeader.biCompression = BI_RGB;
+        bitmap_.reset(CreateDIBSection(dc_.get(), &format, DIB_RGB_COLORS, &bits_, nullptr, 0));
+        SelectObject(dc_.get(), bitmap_.get());
+        SelectObject(dc_.get(), font_.get());
+    }
+
+    HDC dc() const { return dc_.get(); }
+
+    // `text` drawn as the labels draw it, one 0x00RRGGBB value a pixel, row by row.
+    std::vector<std::uint32_t> draw(const std::wstring& text, Drawing drawing)
+    {
+        auto* const pixels = static_cast<std::uint32_t*>(bits_);
+        const auto count = static_cast<std::size_t>(size_.cx * size_.cy);
+        std::fill_n(pixels, count, paper);
+        win32::drawwrapped(dc_.get(), text, RECT{0, 0, size_.cx, size_.cy}, drawing);
+        GdiFlush();
+        return {pixels, pixels + count};
+    }
+
+    bool hasall(const std::wstring& text) const
+    {
+        std::vector<WORD> glyphs(text.size());
+        GetGlyphIndicesW(dc_.get(), text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                         GGI_MARK_NONEXISTING_GLYPHS);
+        return std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end();
+    }
+
+    int width(const std::wstring& text) const
+    {
+        SIZE extent{};
+        GetTextExtentPoint32W(dc_.get(), text.c_str(), static_cast<int>(text.size()), &extent);
+        return extent.cx;
+    }
+
+private:
+    SIZE size_;
+    win32::ScopedDC dc_;
+    win32::ScopedFont font_;
+    win32::ScopedBitmap bitmap_;
+    void* bits_ = nullptr;
+};
+
+bool inked(const std::vector<std::uint32_t>& image)
+{
+    return std::any_of(image.begin(), image.end(), [](std::uint32_t p) { return p != paper; });
 }
 
 struct Case
@@ -58,10 +111,13 @@ class PlainText : public testing::TestWithParam<Case>
 // as Uniscribe draws it, letter for letter and line for line.
 TEST_P(PlainText, IsDrawnAsUniscribeDrawsIt)
 {
-    const std::vector<std::uint32_t> plain = drawn(GetParam().text, Drawing::fastest);
-    const std::vector<std::uint32_t> shaped = drawn(GetParam().text, Drawing::shaped);
-    ASSERT_NE(std::count(plain.begin(), plain.end(), paper), static_cast<long>(plain.size()))
-        << "nothing drawn";
+    Canvas canvas(verseat100, labelsize);
+    std::wstring characters = GetParam().text;
+    std::erase_if(characters, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
+    ASSERT_TRUE(canvas.hasall(characters)) << "the font lacks some of it: not plain text";
+    const std::vector<std::uint32_t> plain = canvas.draw(GetParam().text, Drawing::fastest);
+    const std::vector<std::uint32_t> shaped = canvas.draw(GetParam().text, Drawing::shaped);
+    ASSERT_TRUE(inked(plain)) << "nothing drawn";
     std::size_t firstrow = 0;
     while (firstrow < static_cast<std::size_t>(labelsize.cy) &&
            std::equal(plain.begin() + firstrow * labelsize.cx,
@@ -72,9 +128,7 @@ TEST_P(PlainText, IsDrawnAsUniscribeDrawsIt)
         << "the drawings part at row " << firstrow;
 }
 
-// Each case has lines to break where Uniscribe looks at a new item: at punctuation, digits and
-// dashes. (Wine's Uniscribe makes the right single quotation mark a pixel narrower than the font
-// does, so it is left out.)
+// Each case has lines to break where Uniscribe starts a new item: at ASCII punctuation and digits.
 INSTANTIATE_TEST_SUITE_P(
     Verses, PlainText,
     testing::Values(
@@ -98,7 +152,63 @@ INSTANTIATE_TEST_SUITE_P(
              L"\u00a7 5 \u00b7 \u00a9 \u20ac 10 \u2022 \u00bd caf\u00e9 na\u00efve"},
         Case{"no_break_space",
              L"Psalm\u00a0141:2 Let my prayer be set forth before thee as "
-             L"incense; and the lifting up of my hands as the evening sacrifice."}),
+             L"incense; and the lifting up of my hands as the evening sacrifice."},
+        Case{"closing_punctuation_after_spaces",
+             L"Hear my prayer, O Lord ! Give ear to my supplications ; in thy faithfulness answer "
+             L"me : and in thy righteousness ? Selah ( Psalm 143:1 ) , either / or ."}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Every character the labels' fonts have, alone, at each size the labels take: those GDI draws
+// alone must look as Uniscribe draws them (the rest go through Uniscribe both ways).
+TEST(PlainCharacters, LookAsUniscribeDrawsThem)
+{
+    constexpr SIZE cell{64, 64};
+    constexpr wchar_t first = 0x21;
+    constexpr wchar_t last = 0x218F;
+    for (const LabelFont& font : labelfonts) {
+        SCOPED_TRACE(font.name);
+        Canvas canvas(font, cell);
+        std::string differ;
+        int drawn = 0;
+        for (wchar_t c = first; c <= last; ++c) {
+            const std::wstring text(1, c);
+            if (!canvas.hasall(text))
+                continue;
+            ++drawn;
+            if (canvas.draw(text, Drawing::fastest) != canvas.draw(text, Drawing::shaped)) {
+                char code[8];
+                std::snprintf(code, sizeof code, " U+%04X", static_cast<unsigned>(c));
+                differ += code;
+            }
+        }
+        EXPECT_GT(drawn, 0) << "the font has none of them";
+        EXPECT_EQ(differ, "") << "drawn otherwise by GDI than by Uniscribe";
+    }
+}
+
+// A line never starts with closing punctuation, though a space stands before it: the text wraps
+// as it would with a no-break space there.
+TEST(PlainText, NoLineStartsWithClosingPunctuation)
+{
+    Canvas canvas(verseat100, labelsize);
+    ASSERT_EQ(canvas.width(L" "), canvas.width(std::wstring(1, nobreakspace)));
+    for (const wchar_t closing : std::wstring(L"!),.:;?]}/")) {
+        SCOPED_TRACE(static_cast<char>(closing));
+        // A word that fits after "Pray " with its space, but not with the punctuation after it.
+        std::wstring word = L"w";
+        const auto line = [&](std::wstring_view end) {
+            return L"Pray " + word + std::wstring(end);
+        };
+        while (canvas.width(line(std::wstring(L" ") + closing)) <= labelsize.cx)
+            word += L'w';
+        ASSERT_LE(canvas.width(line(L" ")), labelsize.cx);
+        const std::wstring spaced = line(std::wstring(L" ") + closing);
+        const std::wstring joined = line(std::wstring(1, nobreakspace) + closing);
+        for (const Drawing drawing : {Drawing::fastest, Drawing::shaped})
+            EXPECT_TRUE(canvas.draw(spaced, drawing) == canvas.draw(joined, drawing))
+                << "broken before the punctuation, drawn "
+                << (drawing == Drawing::fastest ? "by GDI" : "by Uniscribe");
+    }
+}
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "win32_common/scoped_handles.h"
 #include "win32_common/script_text.h"
 #include "win32_common/window_look.h"
+#include "win32_window_test.h"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +45,7 @@ public:
         : size_(size), dc_(CreateCompatibleDC(nullptr)),
           font_(win32::look::labelfont(font.points, font.italic, font.dpi))
     {
-        BITMAPINFO format{};
-        format.bmiHeader.biSize = sizeof format.bmiHeader;
-        format.bmiHeader.biWidth = size.cx;
-        format.bmiHeader.biHeight = -size.cy;
-        format.bmiHeader.biPlanes = 1;
-        format.bmiHeader.biBitCount = 32;
-        format.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO format = topdownformat(size);
         bitmap_.reset(CreateDIBSection(dc_.get(), &format, DIB_RGB_COLORS, &bits_, nullptr, 0));
         SelectObject(dc_.get(), bitmap_.get());
         SelectObject(dc_.get(), font_.get());

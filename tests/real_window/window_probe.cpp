@@ -31,7 +31,8 @@
 //       Asks every window of the program whose file is named PROGRAM to close, its dialogs first,
 //       until none is left.
 //   window_probe activate PROGRAM CLASS
-//       Brings the program's shown window of that class to the front, as a task bar would.
+//       Brings the program's shown window of that class to the front, as a task bar would;
+//       fails when it is not in front within 20 seconds.
 //   window_probe taskbar PROGRAM CLASS minimise|close
 //       Minimises or closes the program's shown window of that class, as its task bar button's
 //       menu does.
@@ -364,11 +365,20 @@ int taskbar(std::wstring_view name, std::wstring_view kind, std::wstring_view co
     return 1;
 }
 
+// A window just shown may not take the front at once, on a busy machine above all: asked again
+// until it has it, for as long as `wait` waits at most.
 int activate(std::wstring_view name, std::wstring_view kind)
 {
-    for (const HWND window : toplevelwindows())
-        if (IsWindowVisible(window) && programname(window) == name && classname(window) == kind)
-            return SetForegroundWindow(window) ? 0 : 1;
+    constexpr auto patience = std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    do {
+        for (const HWND window : toplevelwindows())
+            if (IsWindowVisible(window) && programname(window) == name &&
+                classname(window) == kind && SetForegroundWindow(window) &&
+                GetForegroundWindow() == window)
+                return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
     return 1;
 }
 

@@ -97,7 +97,6 @@ public:
     std::error_code trylock(bool& locked);
     // Whether the file is still the one at its name: not removed or replaced since it was opened.
     bool stillatname() const;
-    std::error_code size(std::uint64_t& bytes);
     // One write of all of `bytes` at the end of the file, wherever another writer left it.
     std::error_code append(std::string_view bytes);
     std::error_code truncate(std::uint64_t bytes);

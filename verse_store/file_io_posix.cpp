@@ -262,15 +262,6 @@ std::error_code SystemFile::restamp()
     return {};
 }
 
-std::error_code SystemFile::size(std::uint64_t& bytes)
-{
-    struct stat status;
-    if (::fstat(fd_, &status) != 0)
-        return lasterror();
-    bytes = static_cast<std::uint64_t>(status.st_size);
-    return {};
-}
-
 std::error_code SystemFile::append(std::string_view bytes)
 {
     return writeall(fd_, bytes);

@@ -343,15 +343,6 @@ std::error_code SystemFile::restamp()
     return stampof(handle_, stamp_, info);
 }
 
-std::error_code SystemFile::size(std::uint64_t& bytes)
-{
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_, &size))
-        return lasterror();
-    bytes = static_cast<std::uint64_t>(size.QuadPart);
-    return {};
-}
-
 std::error_code SystemFile::append(std::string_view bytes)
 {
     return writeall(handle_, bytes);
@@ -378,10 +369,10 @@ std::error_code SystemFile::flush()
 
 void SystemFile::removeifcreatedempty()
 {
-    std::uint64_t bytes = 0;
+    LARGE_INTEGER bytes{};
     // Deleted through a handle on this very file, never by its name, which another program may
     // have taken meanwhile.
-    if (created_ && !size(bytes) && bytes == 0) {
+    if (created_ && GetFileSizeEx(handle_, &bytes) && bytes.QuadPart == 0) {
         const ScopedHandle deleter(ReOpenFile(handle_, DELETE, shareall, 0));
         FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
         if (deleter.get() != INVALID_HANDLE_VALUE)

@@ -202,14 +202,12 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
     SystemFile file = lockedatname(file_, wait, error);
     // Under the writers' lock no other writer of ours runs between the look at the end, the
     // write and a cut-back, so a cut-back removes this write's bytes and nothing else.
-    std::uint64_t oldsize = 0;
     if (!error)
         error = file.restamp();
+    const std::uint64_t oldsize = file.stamp().size;
     // A failed Add leaves the file as it was: reading then goes on where it was.
     const bool readingcurrent =
         !error && reading_ && reading_->source.file().stamp() == file.stamp();
-    if (!error)
-        error = file.size(oldsize);
     const AppendPlan plan = error ? AppendPlan() : planappend(file, oldsize, text, error);
     if (!error && plan.keep != oldsize)
         error = file.truncate(plan.keep);

@@ -256,12 +256,15 @@ void waitforfile(const wchar_t* file)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
-int hold(const wchar_t* file, const wchar_t* release)
+// Holds `file` open with `access`, sharing only `sharing` with others, says "held" and keeps it
+// until the file `release` exists.
+int holdopen(const wchar_t* file, DWORD access, DWORD sharing, const wchar_t* release)
 {
-    const HANDLE opened = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE opened =
+        CreateFileW(file, access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
-        print(stderr, "window_probe: cannot hold the file\n");
+        const std::error_code error(static_cast<int>(GetLastError()), std::system_category());
+        print(stderr, "window_probe: cannot open the file: " + error.message() + '\n');
         return 1;
     }
     const win32::ScopedHandle held(opened);
@@ -270,19 +273,14 @@ int hold(const wchar_t* file, const wchar_t* release)
     return 0;
 }
 
+int hold(const wchar_t* file, const wchar_t* release)
+{
+    return holdopen(file, GENERIC_READ, FILE_SHARE_READ, release);
+}
+
 int holdalone(const wchar_t* file, const wchar_t* release)
 {
-    const HANDLE opened = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
-        const std::error_code error(static_cast<int>(GetLastError()), std::system_category());
-        print(stderr, "window_probe: cannot open the file alone: " + error.message() + '\n');
-        return 1;
-    }
-    const win32::ScopedHandle held(opened);
-    print(stdout, "held\n");
-    waitforfile(release);
-    return 0;
+    return holdopen(file, GENERIC_READ | GENERIC_WRITE, 0, release);
 }
 
 int lock(const wchar_t* file, const wchar_t* release)

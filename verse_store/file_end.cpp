@@ -1,197 +1,208 @@
 #include "file_end.h"
 
+#include "record_reader.h"
+#include "text_source.h"
 #include "verse_file.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 
 namespace orlinde {
 
 namespace {
 
 constexpr std::string_view utf8mark = "\xEF\xBB\xBF";
-constexpr std::string_view replacementcharacter = "\xEF\xBF\xBD";
-constexpr std::size_t blocksize = 4096;
-constexpr char32_t halfcharacter = 0xFFFD;
-// The most an Add moves to close an unclosed verse on its own line.
-constexpr std::uint64_t maxmoved = 1024 * 1024;
+// Most files are settled by their last few records: a small look first, the whole one only when
+// that does not do.
+constexpr std::array<std::uint64_t, 2> looks = {4 * 1024, lookback};
+// The other half of a UTF-16 character cut in two at the end of the file. Little-endian, the half
+// there is the low byte: with this high byte it is a lone high surrogate, which reads as U+FFFD
+// as the half did. Big-endian it is the high byte, and this low byte makes no NUL, quote or line
+// end of it, U+FFFD itself after FF.
+constexpr char otherhalflittle = '\xD8';
+constexpr char otherhalfbig = '\xFD';
 
-// The file's characters as code units (bytes, or UTF-16 units), read backwards from the end a
-// block at a time.
-class BackwardUnits
+class StringSource : public ByteSource
 {
 public:
-    BackwardUnits(SystemFile& file, std::uint64_t start, std::uint64_t end,
-                  std::optional<ByteOrder> order, bool halfatend)
-        : file_(file), start_(start), position_(end), order_(order), half_(halfatend)
+    explicit StringSource(std::string_view bytes) : bytes_(bytes) {}
+
+    std::size_t read(char* buffer, std::size_t size) override
     {
+        const std::size_t count = std::min(size, bytes_.size() - offset_);
+        std::memcpy(buffer, bytes_.data() + offset_, count);
+        offset_ += count;
+        return count;
     }
-
-    // Where in the file the unit previous gave last starts.
-    std::uint64_t position() const { return position_; }
-
-    // The unit before the position, or nothing at the start of the text.
-    std::optional<char32_t> previous(std::error_code& error)
+    void seek(std::uint64_t offset) override
     {
-        if (half_) {
-            half_ = false;
-            return halfcharacter;
-        }
-        const std::uint64_t width = order_ ? 2 : 1;
-        if (position_ < start_ + width)
-            return std::nullopt;
-        if (blockpos_ == 0 && !refill(error))
-            return std::nullopt;
-        blockpos_ -= width;
-        position_ -= width;
-        const auto first = static_cast<unsigned char>(block_[blockpos_]);
-        if (!order_)
-            return first;
-        const auto second = static_cast<unsigned char>(block_[blockpos_ + 1]);
-        return order_ == ByteOrder::little ? char32_t(first | second << 8)
-                                           : char32_t(first << 8 | second);
+        offset_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes_.size()));
     }
 
 private:
-    bool refill(std::error_code& error)
-    {
-        const std::uint64_t length = std::min<std::uint64_t>(blocksize, position_ - start_);
-        const std::int64_t got = file_.readat(position_ - length, block_.data(),
-                                              static_cast<std::size_t>(length), error);
-        if (got != static_cast<std::int64_t>(length)) {
-            if (!error)
-                error = std::make_error_code(std::errc::io_error);
-            return false;
-        }
-        blockpos_ = static_cast<std::size_t>(length);
-        return true;
-    }
-
-    SystemFile& file_;
-    std::uint64_t start_;
-    std::uint64_t position_;
-    std::optional<ByteOrder> order_;
-    bool half_;
-    std::array<char, blocksize> block_{};
-    std::size_t blockpos_ = 0;
+    std::string_view bytes_;
+    std::size_t offset_ = 0;
 };
 
-bool islineend(char32_t unit)
+// Whether `text`, a verse file's bytes from its start or a line's start on, ends inside a verse
+// whose closing quote never came, as the record reader reads it.
+bool endsopen(std::string_view text)
 {
-    return unit == '\r' || unit == '\n';
+    StringSource bytes(text);
+    TextSource decoded(bytes);
+    RecordReader reader(decoded);
+    while (!reader.atend())
+        reader.readnext();
+    return reader.leftopen();
 }
 
-// One line as the record reader sees it: a line with a lone double quote before all else opens a
-// verse that goes on over the next lines; any other line with a quote closes an open verse, or
-// is a whole record of its own.
-enum class Line { noquote, opening, otherquote };
-
-struct Ending
+std::string encoded(std::string_view utf8, std::optional<ByteOrder> order)
 {
-    bool lineended = true; // the text is empty or ends with a line end
-    bool insideverse = false;
-    std::uint64_t openingend = 0; // with insideverse: where the text of the verse's line ends
+    return order ? toutf16(utf8, *order) : std::string(utf8);
+}
+
+// The file's text as far as it matters for an Add.
+struct Layout
+{
+    std::optional<ByteOrder> order;
+    std::uint64_t textstart = 0; // after every byte-order mark the reader skips
+    std::uint64_t unit = 1;      // bytes in a code unit
 };
 
-// Whether the text ends inside a verse whose closing quote never came: an odd number of opening
-// lines, counted back from the last line with a quote to the first line with another kind of
-// quote, or to the start, since each such line both opens a verse and closes the one before.
-Ending lookatend(BackwardUnits& units, std::uint64_t end, std::error_code& error)
-{
-    Ending ending;
-    std::uint64_t lineend = end;
-    std::uint64_t lastopeningend = end;
-    bool lastunit = true;
-    int openings = 0;
-    std::size_t quotes = 0;
-    char32_t first = 0;
-    for (;;) {
-        const std::optional<char32_t> unit = units.previous(error);
-        if (error)
-            return ending;
-        if (lastunit && unit)
-            ending.lineended = islineend(*unit);
-        lastunit = false;
-        if (unit && !islineend(*unit)) {
-            quotes += *unit == '"';
-            if (*unit != ' ' && *unit != '\t')
-                first = *unit;
-            continue;
-        }
-        const Line line = quotes == 0                   ? Line::noquote
-                          : quotes == 1 && first == '"' ? Line::opening
-                                                        : Line::otherquote;
-        quotes = 0;
-        first = 0;
-        if (line == Line::opening && openings++ == 0)
-            lastopeningend = lineend;
-        if (line == Line::otherquote || !unit)
-            break;
-        lineend = units.position();
-    }
-    ending.insideverse = openings % 2 == 1;
-    ending.openingend = lastopeningend;
-    return ending;
-}
-
-} // namespace
-
-AppendPlan planappend(SystemFile& file, std::uint64_t size, std::string_view text,
-                      std::error_code& error)
+Layout layoutof(SystemFile& file, std::uint64_t size, std::error_code& error)
 {
     std::array<char, 4> head{};
     const std::int64_t headlength = size > 0 ? file.readat(0, head.data(), head.size(), error) : 0;
     if (error)
         return {};
     const std::string_view start(head.data(), static_cast<std::size_t>(headlength));
-    const TextLayout layout = textlayout(start);
-    const std::optional<ByteOrder> order = layout.utf16;
+    const TextLayout text = textlayout(start);
     // The reader skips a mark at the start of the text, also one that follows a UTF-16 mark.
-    const std::string_view text16 = order ? start.substr(layout.textstart) : std::string_view();
+    const std::string_view text16 =
+        text.utf16 ? start.substr(static_cast<std::size_t>(text.textstart)) : std::string_view();
     const bool marked =
-        order ? text16.starts_with(order == ByteOrder::little ? "\xFF\xFE" : "\xFE\xFF")
-              : start.starts_with(utf8mark);
-    const std::uint64_t textstart = layout.textstart + (marked ? (order ? 2 : utf8mark.size()) : 0);
+        text.utf16 ? text16.starts_with(text.utf16 == ByteOrder::little ? "\xFF\xFE" : "\xFE\xFF")
+                   : start.starts_with(utf8mark);
+    const std::uint64_t marklength = text.utf16 ? 2 : utf8mark.size();
+    return {.order = text.utf16,
+            .textstart = text.textstart + (marked ? marklength : 0),
+            .unit = text.utf16 ? 2u : 1u};
+}
 
-    // Whole characters end here; half of one may follow.
-    const bool half = order && (size - textstart) % 2 != 0;
-    const std::uint64_t textend = half ? size - 1 : size;
-    BackwardUnits units(file, textstart, textend, order, half);
-    const Ending ending = lookatend(units, size, error);
-    if (error)
-        return {};
+// What the end of the file is, as the reader reads it.
+struct Ending
+{
+    bool lineended = true;            // the text is empty or ends with a line end
+    std::optional<bool> open = false; // inside an unclosed verse; unknown when the looks disagree
+};
 
-    // An unclosed verse is closed at the end of its own line, so that it and the lines after it
-    // read as they did: what followed it is cut and written again after the quote. Only where
-    // that is more than a reasonable write is it closed at the end of the file instead.
-    const bool closeonitsline =
-        ending.insideverse && std::min(ending.openingend, textend) + maxmoved >= textend;
-    AppendPlan plan;
-    plan.keep = closeonitsline ? std::min(ending.openingend, textend) : textend;
-    plan.cut.resize(static_cast<std::size_t>(size - plan.keep));
-    if (!plan.cut.empty() && file.readat(plan.keep, plan.cut.data(), plan.cut.size(), error) !=
-                                 static_cast<std::int64_t>(plan.cut.size())) {
+std::string readtail(SystemFile& file, std::uint64_t from, std::uint64_t size,
+                     std::error_code& error)
+{
+    std::string bytes(static_cast<std::size_t>(size - from), '\0');
+    if (file.readat(from, bytes.data(), bytes.size(), error) !=
+        static_cast<std::int64_t>(bytes.size())) {
         if (!error)
             error = std::make_error_code(std::errc::io_error);
         return {};
     }
-    const auto encoded = [&](std::string_view utf8) {
-        return order ? toutf16(utf8, *order) : std::string(utf8);
-    };
-    const bool quotefirst = closeonitsline && ending.openingend <= textend;
-    plan.bytes = quotefirst ? encoded("\"") : "";
-    plan.bytes +=
-        std::string_view(plan.cut).substr(0, static_cast<std::size_t>(textend - plan.keep));
+    return bytes;
+}
+
+std::uint32_t unitat(std::string_view bytes, std::size_t at, const Layout& layout)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (!layout.order)
+        return byte(at);
+    return layout.order == ByteOrder::little ? byte(at) | byte(at + 1) << 8
+                                             : byte(at) << 8 | byte(at + 1);
+}
+
+bool islineend(std::uint32_t unit)
+{
+    return unit == '\r' || unit == '\n';
+}
+
+// Where the first line that starts in `bytes` starts, or nothing.
+std::optional<std::size_t> firstlinestart(std::string_view bytes, const Layout& layout)
+{
+    const auto unit = static_cast<std::size_t>(layout.unit);
+    for (std::size_t at = 0; at + unit <= bytes.size(); at += unit)
+        if (islineend(unitat(bytes, at, layout)))
+            return at + unit;
+    return std::nullopt;
+}
+
+Ending lookatend(SystemFile& file, std::uint64_t size, const Layout& layout, std::error_code& error)
+{
+    Ending ending;
+    const bool half = (size - layout.textstart) % layout.unit != 0;
+    const std::uint64_t textend = size - (half ? 1 : 0);
+    if (textend > layout.textstart) {
+        const std::string last = readtail(file, textend - layout.unit, textend, error);
+        if (error)
+            return ending;
+        ending.lineended = !half && islineend(unitat(last, 0, layout));
+    } else {
+        ending.lineended = !half;
+    }
+
+    // A look that starts after the first line end it meets may start inside a verse opened
+    // before it: it is settled when it reads the same either way.
+    const std::string mark = encoded(utf8mark, layout.order);
+    const std::string opening = encoded("\"\r\n", layout.order);
+    ending.open = std::nullopt;
+    for (const std::uint64_t look : looks) {
+        if (size - layout.textstart <= look) {
+            ending.open = endsopen(readtail(file, 0, size, error));
+            return ending;
+        }
+        std::uint64_t from = size - look;
+        from += (from - layout.textstart) % layout.unit;
+        const std::string tail = readtail(file, from, size, error);
+        if (error)
+            return ending;
+        const std::optional<std::size_t> linestart = firstlinestart(tail, layout);
+        if (!linestart)
+            continue;
+        const std::string_view lines = std::string_view(tail).substr(*linestart);
+        const bool asclosed = endsopen(mark + std::string(lines));
+        if (asclosed == endsopen(mark + opening + std::string(lines))) {
+            ending.open = asclosed;
+            return ending;
+        }
+    }
+    return ending;
+}
+
+} // namespace
+
+std::string appendbytes(SystemFile& file, std::uint64_t size, std::string_view text,
+                        std::error_code& error)
+{
+    const Layout layout = layoutof(file, size, error);
+    if (error)
+        return {};
+    const Ending ending = lookatend(file, size, layout, error);
+    if (error)
+        return {};
+    const bool plain = !ending.open && readsasplainline(text);
+    // Unknown and not plain: taken as closed, as it is when the file from the look on is all there
+    // is.
+    const bool closes = ending.open.value_or(false);
+    const bool half = (size - layout.textstart) % layout.unit != 0;
+
+    std::string bytes;
     if (half)
-        plan.bytes += encoded(replacementcharacter);
-    if (ending.insideverse && !quotefirst)
-        plan.bytes += encoded("\"");
-    const bool endsline = !half && ending.lineended && plan.keep < textend;
-    const bool lineended =
-        closeonitsline ? endsline : !half && ending.lineended && !ending.insideverse;
-    plan.bytes += encoded(lineended ? "" : "\r\n");
-    plan.bytes += encoded(encoderecord(text));
-    return plan;
+        bytes += layout.order == ByteOrder::little ? otherhalflittle : otherhalfbig;
+    if (closes)
+        bytes += encoded("\"", layout.order);
+    if (half || closes || !ending.lineended)
+        bytes += encoded("\r\n", layout.order);
+    bytes += encoded(plain ? encodeplainline(text) : encoderecord(text), layout.order);
+    return bytes;
 }
 
 } // namespace orlinde

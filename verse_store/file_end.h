@@ -1,35 +1,32 @@
 #pragma once
 
 #include "file_io.h"
-#include "text_source.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 namespace orlinde {
 
-// What an Add writes to the end of a verse file so that the new record reads as itself and every
-// record before it reads as it did, whatever an editor left there.
-struct AppendPlan
-{
-    std::uint64_t keep = 0; // the file is cut to this length first
-    std::string cut;        // the bytes that cut takes away, written back if the Add fails
-    std::string bytes;      // then this is written, in one write
-};
+// How far back from the end of the verse file an Add looks, at most, whatever the file holds: as
+// far as the longest verse the reader shows.
+inline constexpr std::uint64_t lookback = 64 * 1024;
 
-// Plans the Add of a record holding `text` to `file`, `size` bytes long, in the file's own
-// encoding (UTF-16 with its byte order when it starts with that mark, else UTF-8):
-// - a last line without a line end gets one first, or the new record would run on from it;
-// - a last verse whose closing quote is missing gets it first, or the new record's opening quote
-//   would close it and the two would read as one;
-// - a UTF-16 file that ends in half a character, which reads as U+FFFD, has it written whole as
-//   U+FFFD, so the new record starts on a character boundary and nothing before it reads
-//   otherwise.
-// Reads only as far back from the end as the last verse reaches.
-AppendPlan planappend(SystemFile& file, std::uint64_t size, std::string_view text,
-                      std::error_code& error);
+// The bytes an Add writes at the end of `file`, `size` bytes long, so that the new record reads
+// as itself and no byte already there is cut, moved or written over. In the file's own encoding
+// (UTF-16 with its byte order when it starts as one, else UTF-8):
+// - a UTF-16 file that ends in half a character gets the other half first: where the byte order
+//   allows, one that keeps it reading as U+FFFD, else a character that is no NUL, quote or line
+//   end;
+// - a last verse whose closing quote never came is closed at the end of the file, and the lines
+//   after its opening quote read as part of it, as that quote asked;
+// - a last line without a line end gets one.
+// Where a verse begins and ends is the record reader's to say: it reads the end of the file
+// twice, once as if a verse were open where it starts reading. When the two disagree even at
+// `lookback`, a verse on one line goes in as a plain line without quotes, which reads as itself
+// whether a verse is open there or not, and every verse before it reads as it did.
+std::string appendbytes(SystemFile& file, std::uint64_t size, std::string_view text,
+                        std::error_code& error);
 
 } // namespace orlinde

@@ -97,9 +97,12 @@ public:
     std::error_code trylock(bool& locked);
     // Whether the file is still the one at its name: not removed or replaced since it was opened.
     bool stillatname() const;
-    // One write of all of `bytes` at the end of the file, wherever another writer left it.
-    std::error_code append(std::string_view bytes);
-    std::error_code truncate(std::uint64_t bytes);
+    // One write of all of `bytes` at the end of the file, wherever another writer left it;
+    // `written` says how many of them went in, also when it fails.
+    std::error_code append(std::string_view bytes, std::uint64_t& written);
+    // Cuts the file back to `size` bytes, less than it holds: only to take back what this handle
+    // wrote.
+    std::error_code cutback(std::uint64_t size);
     // Returns once what was written is on the disk; for a file this handle created, its entry in
     // the folder too.
     std::error_code flush();

@@ -64,16 +64,17 @@ bool islink(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-std::error_code writeall(int fd, std::string_view bytes)
+std::error_code writeall(int fd, std::string_view bytes, std::uint64_t& written)
 {
     // One call carries a whole record; a short write happens only when the disk is full.
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
             return count < 0 ? lasterror() : std::make_error_code(std::errc::no_space_on_device);
-        bytes.remove_prefix(static_cast<std::size_t>(count));
+        written += static_cast<std::uint64_t>(count);
     }
     return {};
 }
@@ -262,14 +263,14 @@ std::error_code SystemFile::restamp()
     return {};
 }
 
-std::error_code SystemFile::append(std::string_view bytes)
+std::error_code SystemFile::append(std::string_view bytes, std::uint64_t& written)
 {
-    return writeall(fd_, bytes);
+    return writeall(fd_, bytes, written);
 }
 
-std::error_code SystemFile::truncate(std::uint64_t bytes)
+std::error_code SystemFile::cutback(std::uint64_t size)
 {
-    return ::ftruncate(fd_, static_cast<off_t>(bytes)) == 0 ? std::error_code() : lasterror();
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? std::error_code() : lasterror();
 }
 
 std::error_code SystemFile::flush()
@@ -301,7 +302,8 @@ std::error_code createfile(const std::string& path, std::string_view bytes)
     const int fd = openregular(building, O_WRONLY | O_CREAT | O_EXCL, ignored, error);
     if (fd < 0)
         return error;
-    error = writeall(fd, bytes);
+    std::uint64_t written = 0;
+    error = writeall(fd, bytes, written);
     if (!error && ::fsync(fd) != 0)
         error = lasterror();
     if (::close(fd) != 0 && !error)

@@ -98,12 +98,16 @@ OVERLAPPED at(std::uint64_t offset)
     return overlapped;
 }
 
-std::error_code writeall(HANDLE handle, std::string_view bytes)
+std::error_code writeall(HANDLE handle, std::string_view bytes, std::uint64_t& written)
 {
-    DWORD written = 0;
-    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-        return lasterror();
-    if (written != bytes.size())
+    DWORD count = 0;
+    const BOOL wrote =
+        WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr);
+    const std::error_code error = wrote ? std::error_code() : lasterror();
+    written = count;
+    if (error)
+        return error;
+    if (count != bytes.size())
         return {ERROR_DISK_FULL, std::system_category()};
     return {};
 }
@@ -343,19 +347,19 @@ std::error_code SystemFile::restamp()
     return stampof(handle_, stamp_, info);
 }
 
-std::error_code SystemFile::append(std::string_view bytes)
+std::error_code SystemFile::append(std::string_view bytes, std::uint64_t& written)
 {
-    return writeall(handle_, bytes);
+    return writeall(handle_, bytes, written);
 }
 
-std::error_code SystemFile::truncate(std::uint64_t bytes)
+std::error_code SystemFile::cutback(std::uint64_t size)
 {
     // The append handle may not cut the file; a second one, under the writers' lock, may.
     const ScopedHandle writer(ReOpenFile(handle_, GENERIC_WRITE, shareall, 0));
     if (writer.get() == INVALID_HANDLE_VALUE)
         return lasterror();
     FILE_END_OF_FILE_INFO end;
-    end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes);
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
     return SetFileInformationByHandle(writer.get(), FileEndOfFileInfo, &end, sizeof end)
                ? std::error_code()
                : lasterror();
@@ -392,7 +396,8 @@ std::error_code createfile(const std::string& path, std::string_view bytes)
         const ScopedHandle file = openhandle(building, GENERIC_WRITE, 0, CREATE_NEW);
         if (!file)
             return lasterror();
-        error = writeall(file.get(), bytes);
+        std::uint64_t written = 0;
+        error = writeall(file.get(), bytes, written);
         if (!error && !FlushFileBuffers(file.get()))
             error = lasterror();
     }

@@ -190,8 +190,10 @@ std::string RecordReader::readquoted()
     }
     const std::uint64_t firstlinelength = length;
     std::string lineend;
-    if (!readlineend(&lineend))
+    if (!readlineend(&lineend)) {
+        leftopen_ = true;
         return decode(std::move(raw), length);
+    }
     const std::uint64_t nextline = tell();
     for (;;) {
         keep(raw, lineend.data(), lineend.size());
@@ -204,6 +206,7 @@ std::string RecordReader::readquoted()
         lineend.clear();
         if (!readlineend(&lineend)) {
             // The quote never closes: take the first line alone rather than the rest of the file.
+            leftopen_ = true;
             seekto(nextline);
             return decode(std::move(raw), firstlinelength);
         }

@@ -42,6 +42,9 @@ public:
     bool atend();
     // The text of the record at the reading position, which then moves past it; empty at the end.
     std::string readnext();
+    // Whether a verse read so far found no closing quote before the end of the text: then no line
+    // after its opening line holds a quote, and the text ends inside it.
+    bool leftopen() const { return leftopen_; }
 
 private:
     int peek()
@@ -78,6 +81,7 @@ private:
     std::uint64_t bufferstart_ = 0;
     bool started_ = false;
     bool atrecord_ = false; // the position is known to be at the start of a record
+    bool leftopen_ = false;
 };
 
 } // namespace orlinde

@@ -33,12 +33,18 @@ inline constexpr std::array<std::string_view, 5> defaultverses = {
 // a NUL U+FFFD. The text is to hold no double quote (the add window makes them apostrophes): one
 // would end the record early.
 std::string encoderecord(std::string_view text);
+// Whether `text` reads back as itself from a line of its own without quotes: one line, not blank,
+// without a double quote.
+bool readsasplainline(std::string_view text);
+// The bytes of that line: `text` as encoderecord stores it, without the quotes, and CR LF.
+std::string encodeplainline(std::string_view text);
 
 // Reasons of the verse store's own that the system has no code for.
 enum class versefile_errc {
     not_a_regular_file = 1,
     dangling_link, // a link whose target is missing: never replaced by a new file
     in_use,        // another program holds the writers' lock and does not let go
+    replaced,      // another program put a new file at the name while it was written, twice
 };
 std::error_code make_error_code(versefile_errc e);
 
@@ -46,8 +52,10 @@ std::error_code make_error_code(versefile_errc e);
 class VerseFileError : public std::runtime_error
 {
 public:
-    // `file` is the file's path in UTF-8.
-    VerseFileError(std::string_view operation, const std::string& file, std::error_code reason);
+    // `file` is the file's path in UTF-8. `aftermath`, when given, says what the failure left in
+    // the file.
+    VerseFileError(std::string_view operation, const std::string& file, std::error_code reason,
+                   std::string_view aftermath = {});
 
     const std::string& file() const { return file_; }
     std::error_code reason() const { return reason_; }

@@ -176,6 +176,9 @@ namespace {
 // How often an Add takes the file at the name again when it was removed or replaced while the
 // Add waited for the lock.
 constexpr int lockattempts = 3;
+// How many files at the name an Add writes its verse to, when another program puts a new one
+// there while it writes.
+constexpr int replacedattempts = 2;
 
 // The file at the name, locked for writing. One that was removed or replaced while this waited
 // for the lock (another Add that failed took back the file it made; a script moved a new file
@@ -196,38 +199,61 @@ SystemFile lockedatname(const std::string& path, const LockWait& wait, std::erro
 
 } // namespace
 
+// Takes back what a failed write put at the end of `file`, where it is provably this write's
+// own: the file is still the one at the name and holds what it held, `oldsize` bytes, and the
+// `written` bytes and nothing more. Anything else is left as it is: cutting it could take another
+// program's bytes. Returns what is left to say about the file: nothing when it is as it was.
+std::string VerseSource::takeback(SystemFile& file, std::uint64_t oldsize, std::uint64_t written,
+                                  bool readingcurrent)
+{
+    if (written == 0)
+        return {};
+    if (file.restamp() || !file.stillatname())
+        return "Part of the verse may stand at the end of the file.";
+    if (file.stamp().size != oldsize + written)
+        return "Another program wrote to the file meanwhile: part of the verse stays in it.";
+    std::error_code error = file.cutback(oldsize);
+    if (!error)
+        error = file.flush();
+    if (error)
+        return "Part of the verse stays at the end of the file: " + systemreason(error) + ".";
+    // As it was, the file reads as it did: reading goes on where it was.
+    if (readingcurrent && !file.restamp())
+        reading_->source.file().takestamp(file.stamp());
+    return {};
+}
+
 void VerseSource::append(std::string_view text, const LockWait& wait)
 {
-    std::error_code error;
-    SystemFile file = lockedatname(file_, wait, error);
-    // Under the writers' lock no other writer of ours runs between the look at the end, the
-    // write and a cut-back, so a cut-back removes this write's bytes and nothing else.
-    if (!error)
-        error = file.restamp();
-    const std::uint64_t oldsize = file.stamp().size;
-    // A failed Add leaves the file as it was: reading then goes on where it was.
-    const bool readingcurrent =
-        !error && reading_ && reading_->source.file().stamp() == file.stamp();
-    const AppendPlan plan = error ? AppendPlan() : planappend(file, oldsize, text, error);
-    if (!error && plan.keep != oldsize)
-        error = file.truncate(plan.keep);
-    if (!error) {
-        error = file.append(plan.bytes);
+    // A new file another program put at the name while the verse was written gets it instead:
+    // the verse belongs in the file the user will open.
+    for (int attempt = 0; attempt < replacedattempts; ++attempt) {
+        std::error_code error;
+        SystemFile file = lockedatname(file_, wait, error);
+        // Under the writers' lock no other writer of ours runs between the look at the end and
+        // the write.
+        if (!error)
+            error = file.restamp();
+        const FileStamp before = file.stamp();
+        const bool readingcurrent = !error && reading_ && reading_->source.file().stamp() == before;
+        const std::string bytes =
+            error ? std::string() : appendbytes(file, before.size, text, error);
+        std::uint64_t written = 0;
+        if (!error)
+            error = file.append(bytes, written);
         if (!error)
             error = file.flush();
         if (error) {
-            // Put back as it was, the file reads as it did: reading goes on where it was.
-            const bool putback = !file.truncate(plan.keep) &&
-                                 (plan.cut.empty() || !file.append(plan.cut)) && !file.restamp();
-            if (putback && readingcurrent)
-                reading_->source.file().takestamp(file.stamp());
+            const std::string aftermath =
+                file.isopen() ? takeback(file, before.size, written, readingcurrent) : "";
+            if (file.isopen())
+                file.removeifcreatedempty();
+            throw VerseFileError("append to", file_, error, aftermath);
         }
+        if (file.stillatname())
+            return;
     }
-    if (error) {
-        if (file.isopen())
-            file.removeifcreatedempty();
-        throw VerseFileError("append to", file_, error);
-    }
+    throw VerseFileError("append to", file_, versefile_errc::replaced);
 }
 
 } // namespace orlinde

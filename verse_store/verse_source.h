@@ -58,18 +58,21 @@ public:
     // nor a crash leaves a half-written file, and a file that took the name meanwhile is kept as
     // it is: then nothing is built. Throws VerseFileError.
     void builddefaults();
-    // Adds one record at the end, creating the file when it is missing, in one write that no
-    // other writer of the file can split, so that it and every record before it read as they
-    // are (see planappend). While another program holds the writers' lock, `wait` is called
-    // between tries, for about two seconds at most. Returns once the record is on the disk. On
-    // failure the file is as it was (cut back to its old length; removed again if this Add
-    // created it) and VerseFileError is thrown.
+    // Adds one record at the end, creating the file when it is missing, in one write opened for
+    // appending that no other writer of ours can split: it never cuts, moves or writes over a byte
+    // already there (see appendbytes). While another program holds the writers' lock, `wait` is
+    // called between tries, for about two seconds at most. Returns once the record is on the disk
+    // in the file at the name. On failure VerseFileError says why, and what the failure left: the
+    // file is as it was when what was written is provably this Add's alone (a file this Add
+    // created is removed again).
     void append(std::string_view text, const LockWait& wait = {});
 
 private:
     struct Reading;
 
     Reading* resumed(bool unchanged);
+    std::string takeback(SystemFile& file, std::uint64_t oldsize, std::uint64_t written,
+                         bool readingcurrent);
 
     std::string file_;
     std::unique_ptr<Reading> reading_;

@@ -1,12 +1,15 @@
-// What an Add writes after whatever an editor left at the end of the file: every record before
-// the new one reads as it did, and the new one as itself, in UTF-8 and in UTF-16 of either order.
+// What an Add writes after whatever an editor left at the end of the file: it only appends, so
+// every byte before it stays, and the new record reads as itself, in UTF-8 and in UTF-16 of
+// either order.
 
+#include "file_end.h"
 #include "text_source.h"
 #include "verse_folder.h"
 #include "verse_source.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,45 +50,63 @@ struct EndCase
 {
     const char* name;
     std::string file;
-    std::vector<std::string> records; // what it reads as, before the Add and after it
-    std::string fileafter;            // the file after adding "new"
+    std::vector<std::string> records; // what it reads as before the Add
+    std::string fileafter;            // the file after adding "new": the old bytes, then more
+    std::vector<std::string> after{}; // what the old bytes read as after it, when not `records`
 };
 
 class AddAfter : public FileEnd, public testing::WithParamInterface<std::tuple<EndCase, Encoding>>
 {
 };
 
-TEST_P(AddAfter, KeepsEveryRecordBeforeItAndReadsAsItself)
+TEST_P(AddAfter, OnlyAppendsAndTheNewRecordReadsAsItself)
 {
     const auto& [end, encoding] = GetParam();
     writebytes(file, encoded(end.file, encoding));
     EXPECT_EQ(records(), end.records);
     verses.append("new");
-    std::vector<std::string> after = end.records;
+    std::vector<std::string> after = end.after.empty() ? end.records : end.after;
     after.push_back("new");
     EXPECT_EQ(records(), after);
-    EXPECT_EQ(readbytes(file), encoded(end.fileafter, encoding));
+    const std::string bytes = readbytes(file);
+    EXPECT_TRUE(bytes.starts_with(encoded(end.file, encoding)));
+    EXPECT_EQ(bytes, encoded(end.fileafter, encoding));
 }
 
 const std::string psalm = "Psalm 23:1  The Lord is my shepherd";
 
+// An unclosed last verse is closed at the end of the file: the lines after its opening quote
+// become part of it, as that quote asked, and nothing before it is moved.
 const EndCase ends[] = {
     {"closed", "\"a\"\r\n", {"a"}, "\"a\"\r\n\"new\"\r\n"},
     {"closed_without_line_end", "\"a\"", {"a"}, "\"a\"\r\n\"new\"\r\n"},
     {"unquoted_without_line_end", "abc", {"abc"}, "abc\r\n\"new\"\r\n"},
-    {"unclosed", "\"" + psalm + "\r\n", {psalm}, "\"" + psalm + "\"\r\n\"new\"\r\n"},
-    {"unclosed_with_lf", "\"" + psalm + "\n", {psalm}, "\"" + psalm + "\"\n\"new\"\r\n"},
+    {"unclosed",
+     "\"" + psalm + "\r\n",
+     {psalm},
+     "\"" + psalm + "\r\n\"\r\n\"new\"\r\n",
+     {psalm + "\r\n"}},
+    {"unclosed_with_lf",
+     "\"" + psalm + "\n",
+     {psalm},
+     "\"" + psalm + "\n\"\r\n\"new\"\r\n",
+     {psalm + "\n"}},
     {"unclosed_without_line_end", "\"" + psalm, {psalm}, "\"" + psalm + "\"\r\n\"new\"\r\n"},
-    {"unclosed_then_blanks", "\"abc\r\n   ", {"abc"}, "\"abc\"\r\n   \r\n\"new\"\r\n"},
-    // The lines after an unclosed verse read as verses of their own, and go on doing so.
+    {"unclosed_then_blanks",
+     "\"abc\r\n   ",
+     {"abc"},
+     "\"abc\r\n   \"\r\n\"new\"\r\n",
+     {"abc\r\n   "}},
     {"unclosed_then_more_lines",
      "\"Psalm 23:1\nThe Lord is my shepherd\nI shall not want",
      {"Psalm 23:1", "The Lord is my shepherd", "I shall not want"},
-     "\"Psalm 23:1\"\nThe Lord is my shepherd\nI shall not want\r\n\"new\"\r\n"},
+     "\"Psalm 23:1\nThe Lord is my shepherd\nI shall not want\"\r\n\"new\"\r\n",
+     {"Psalm 23:1\nThe Lord is my shepherd\nI shall not want"}},
     {"unclosed_after_a_closed_one",
      "\"a\"\r\n  \"b\r\n\r\n",
      {"a", "b"},
-     "\"a\"\r\n  \"b\"\r\n\r\n\"new\"\r\n"},
+     "\"a\"\r\n  \"b\r\n\r\n\"\r\n\"new\"\r\n",
+     {"a", "b\r\n\r\n"}},
     {"unclosed_after_a_mark", "\xEF\xBB\xBF\"b", {"b"}, "\xEF\xBB\xBF\"b\"\r\n\"new\"\r\n"},
     // The second opening line closes the first verse: nothing is left open.
     {"closed_by_a_second_opening_line",
@@ -116,25 +137,50 @@ INSTANTIATE_TEST_SUITE_P(Ends, AddAfter,
                                                           Encoding::utf16big)),
                          endname);
 
-// A UTF-16 file that ends in half a character, whatever that half is.
+// A UTF-16 file that ends in half a character, whatever that half is: it is made whole by
+// appending, never by cutting.
 class HalfCharacterAtTheEnd : public FileEnd,
                               public testing::WithParamInterface<std::tuple<char, Encoding>>
 {
 };
 
-TEST_P(HalfCharacterAtTheEnd, ReadsAsBeforeAndGetsNoNul)
+// All records, one after the other, each ended by a byte no record holds.
+std::string joined(const std::vector<std::string>& records)
+{
+    std::string all;
+    for (const std::string& record : records)
+        all += record + '\x01';
+    return all;
+}
+
+TEST_P(HalfCharacterAtTheEnd, IsMadeWholeByAppendingAndReadsAsNoNulQuoteOrLineEnd)
 {
     const auto& [half, encoding] = GetParam();
     for (const std::string text : {"\"a\"\r\n\"b", "\"a\"\r\n", "\"a\""}) {
         SCOPED_TRACE(text);
-        writebytes(file, encoded(text, encoding) + half);
+        const std::string old = encoded(text, encoding) + half;
+        writebytes(file, old);
         std::vector<std::string> expected = records();
         verses.append("new");
-        expected.push_back("new");
-        const std::vector<std::string> after = records();
-        EXPECT_EQ(after, expected);
-        for (const std::string& record : after)
-            EXPECT_EQ(record.find('\0'), std::string::npos);
+        EXPECT_TRUE(readbytes(file).starts_with(old));
+        std::vector<std::string> after = records();
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.back(), "new");
+        after.pop_back();
+        // Only the character cut in two may read otherwise: little-endian as U+FFFD still,
+        // big-endian as one other character, never one that ends a record or a line.
+        const std::string before = joined(expected);
+        const std::string now = joined(after);
+        const std::size_t cut = before.rfind("\xEF\xBF\xBD");
+        if (encoding == Encoding::utf16little || cut == std::string::npos || now == before) {
+            EXPECT_EQ(now, before);
+            continue;
+        }
+        const std::string tail = before.substr(cut + 3);
+        ASSERT_TRUE(now.starts_with(before.substr(0, cut)) && now.ends_with(tail)) << now;
+        const std::string character = now.substr(cut, now.size() - cut - tail.size());
+        EXPECT_TRUE(character.size() >= 2 && character.size() <= 3) << character;
+        EXPECT_EQ(character.find_first_of(std::string("\r\n\"\0\x01", 5)), std::string::npos);
     }
 }
 
@@ -142,6 +188,72 @@ INSTANTIATE_TEST_SUITE_P(Halves, HalfCharacterAtTheEnd,
                          testing::Combine(testing::Values('\x00', 'A', '\xD8', '\xDC', '\xFF'),
                                           testing::Values(Encoding::utf16little,
                                                           Encoding::utf16big)));
+
+// The end of a file whose last verse opened further back than an Add looks: whether a verse is
+// still open there cannot be told, so a verse on one line goes in as a plain line, which reads as
+// itself either way, and every verse before it reads as it did.
+class FarBack : public FileEnd, public testing::WithParamInterface<Encoding>
+{
+protected:
+    // Numbered lines without a quote, more than an Add looks back at.
+    static std::string plainlines()
+    {
+        std::string lines;
+        for (int i = 0; lines.size() <= 2 * orlinde::lookback; ++i)
+            lines += "line " + std::to_string(i) + " of a long file\r\n";
+        return lines;
+    }
+};
+
+TEST_P(FarBack, AVerseOpenedFurtherBackStaysAsItReads)
+{
+    const std::string old = encoded("\"" + psalm + "\r\n" + plainlines(), GetParam());
+    writebytes(file, old);
+    std::vector<std::string> expected = records();
+    ASSERT_GT(expected.size(), 1000u);
+    verses.append("Matthew 6:6");
+    expected.push_back("Matthew 6:6");
+    EXPECT_EQ(records(), expected);
+    EXPECT_EQ(
+        readbytes(file),
+        old + encoded("Matthew 6:6\r\n", GetParam()).substr(GetParam() == Encoding::utf8 ? 0 : 2));
+}
+
+TEST_P(FarBack, AFileOfPlainLinesGetsEveryKindOfVerseAsItself)
+{
+    const std::string old = encoded(plainlines(), GetParam());
+    writebytes(file, old);
+    std::vector<std::string> expected = records();
+    for (const std::string verse : {"one line", "two\r\nlines", "", "  \t"}) {
+        verses.append(verse);
+        expected.push_back(verse);
+    }
+    EXPECT_EQ(records(), expected);
+    EXPECT_TRUE(readbytes(file).starts_with(old));
+}
+
+TEST_P(FarBack, AnOpenVerseWithinTheLookIsClosedAtTheEnd)
+{
+    // Within the look in UTF-16 too, where every character takes two bytes.
+    std::string lines = plainlines().substr(0, orlinde::lookback / 8);
+    lines.resize(lines.rfind('\n') + 1);
+    const std::string old =
+        encoded("\"a\"\r\n" + lines + "\"" + psalm + "\r\n" + lines, GetParam());
+    writebytes(file, old);
+    std::vector<std::string> expected = records();
+    verses.append("new");
+    const std::vector<std::string> after = records();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.back(), "new");
+    EXPECT_EQ(after[after.size() - 2], psalm + "\r\n" + lines);
+    expected.resize(after.size() - 2);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), after.begin()));
+    EXPECT_TRUE(readbytes(file).starts_with(old));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, FarBack,
+                         testing::Values(Encoding::utf8, Encoding::utf16little,
+                                         Encoding::utf16big));
 
 // Saved as UTF-16 without a byte-order mark: the quote that opens the first verse tells the order.
 class Utf16WithoutAMark : public FileEnd, public testing::WithParamInterface<ByteOrder>

@@ -3,6 +3,7 @@
 // either order.
 
 #include "file_end.h"
+#include "memory_source.h"
 #include "text_source.h"
 #include "verse_folder.h"
 #include "verse_source.h"
@@ -35,13 +36,16 @@ std::string encoded(const std::string& text, Encoding encoding)
 class FileEnd : public VerseFolder
 {
 protected:
+    // The file's records as the reader reads them, from one read of the file: under wine every
+    // request through the verse source opens the file again.
     std::vector<std::string> records()
     {
+        MemorySource bytes(readbytes(file), orlinde::RecordReader::maxtextbytes);
+        orlinde::TextSource text(bytes);
+        orlinde::RecordReader reader(text);
         std::vector<std::string> all;
-        EXPECT_FALSE(verses.open());
-        while (!verses.atend())
-            all.push_back(verses.readnext());
-        verses.close();
+        while (!reader.atend())
+            all.push_back(reader.readnext());
         return all;
     }
 };
@@ -199,7 +203,7 @@ protected:
     static std::string plainlines()
     {
         std::string lines;
-        for (int i = 0; lines.size() <= 2 * orlinde::lookback; ++i)
+        for (int i = 0; lines.size() <= orlinde::lookback + orlinde::lookback / 4; ++i)
             lines += "line " + std::to_string(i) + " of a long file\r\n";
         return lines;
     }

@@ -1,8 +1,11 @@
 // Feeds the record reader arbitrary bytes in arbitrary pieces, through the same text source as the
 // verse file. Every text it returns must be valid UTF-8 within the cap, and it must always come to
 // the end of the input. The same text saved as UTF-16, in either byte order, must give the same
-// records as saved as UTF-8.
+// records as saved as UTF-8. And an Add to a file of those bytes appends a record that reads as
+// itself, and leaves every record before it reading as it did, unless the file ended inside a verse
+// whose closing quote never came, which the Add closes.
 
+#include "file_end.h"
 #include "memory_source.h"
 #include "record_reader.h"
 #include "text_decoding.h"
@@ -11,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,7 +27,8 @@ void check(bool condition)
         std::abort();
 }
 
-std::vector<std::string> readall(const std::string& bytes, std::uint32_t pieces)
+std::vector<std::string> readall(const std::string& bytes, std::uint32_t pieces,
+                                 bool* leftopen = nullptr)
 {
     MemorySource source(bytes, 1 + pieces % 97);
     orlinde::TextSource text(source);
@@ -39,7 +44,36 @@ std::vector<std::string> readall(const std::string& bytes, std::uint32_t pieces)
         source.setchunk(1 + (pieces >> 16) % 4099);
     }
     check(source.atend());
+    if (leftopen)
+        *leftopen = reader.leftopen();
     return records;
+}
+
+// What an Add of "new" appends to a file holding `bytes`.
+std::string addedto(const std::string& bytes)
+{
+    static const std::string path = "/tmp/orlinde-fuzz-" + std::to_string(orlinde::processid());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    std::error_code error;
+    orlinde::SystemFile file(path, orlinde::SystemFile::Mode::append, error);
+    check(!error);
+    const std::string added = orlinde::appendbytes(file, bytes.size(), "new", error);
+    check(!error);
+    return added;
+}
+
+void checkadd(const std::string& bytes, std::uint32_t pieces)
+{
+    bool leftopen = false;
+    std::vector<std::string> records = readall(bytes, pieces, &leftopen);
+    const std::vector<std::string> after = readall(bytes + addedto(bytes), pieces);
+    check(!after.empty() && after.back() == "new");
+    // Half a UTF-16 character at the end is made whole, and may read as another character.
+    const orlinde::TextLayout layout = orlinde::textlayout(bytes);
+    if (leftopen || (layout.utf16 && (bytes.size() - layout.textstart) % 2 != 0))
+        return;
+    records.push_back("new");
+    check(after == records);
 }
 
 } // namespace
@@ -54,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t form = data[2];
     const std::string bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
     if (form % 2 == 0) {
-        readall(bytes, pieces);
+        checkadd(bytes, pieces);
         return 0;
     }
     const std::string utf8 = orlinde::decodetext(bytes, std::numeric_limits<std::size_t>::max());

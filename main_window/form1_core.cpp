@@ -2,15 +2,9 @@
 
 #include "verse_source.h"
 
-std::string showable(std::string verse)
+std::string showable(std::string_view verse)
 {
-    // A NUL would end the text early wherever it is handed on as a C string (Windows' labels
-    // and clipboard): it shows as the replacement character instead.
-    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    for (std::size_t at = verse.find('\0'); at != std::string::npos;
-         at = verse.find('\0', at + replacement.size()))
-        verse.replace(at, 1, replacement);
-    return verse;
+    return orlinde::withlineends(verse, desktoplineend);
 }
 
 Form1Core::Form1Core(orlinde::VerseSource& verses, Desktop desktop,

@@ -14,8 +14,16 @@ class VerseSource;
 inline constexpr std::string_view buildingmessage = "prayer verses not found!  Building...";
 inline constexpr std::string_view notfoundmessage = "prayer verses not found!";
 
-// `verse` as the windows show and copy it: every character readable, a NUL as U+FFFD.
-std::string showable(std::string verse);
+// The desktop's own line end, which a verse is shown and copied with, whatever the file holds.
+#ifdef _WIN32
+inline constexpr std::string_view desktoplineend = "\r\n";
+#else
+inline constexpr std::string_view desktoplineend = "\n";
+#endif
+
+// `verse` as the windows show and copy it: every line break (CR LF, CR or LF) as the desktop's
+// own, every character readable, a NUL as U+FFFD.
+std::string showable(std::string_view verse);
 
 // What the main window does beyond drawing and input, shared by every front-end: the start-up,
 // the next verse and Edit Verses. The window shows a verse when told to through `setverse`.

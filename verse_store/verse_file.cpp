@@ -4,34 +4,33 @@
 
 namespace orlinde {
 
-namespace {
-
-// `text` as the file stores it: every line break as the file's own line end, whatever gave it.
-void appendtext(std::string& out, std::string_view text)
+std::string withlineends(std::string_view text, std::string_view lineend)
 {
+    std::string out;
+    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' || text[i] == '\n') {
-            out += "\r\n";
+            out += lineend;
             if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
         } else if (text[i] == '\0') {
-            // Shown as U+FFFD anyway; and a NUL after the first quote would make the file read
-            // as UTF-16.
+            // A NUL would end the text early wherever it is handed on as a C string (Windows'
+            // controls and clipboard), and after the first quote it would make the file read as
+            // UTF-16.
             out += "\xEF\xBF\xBD";
         } else {
             out += text[i];
         }
     }
+    return out;
 }
-
-} // namespace
 
 std::string encoderecord(std::string_view text)
 {
     std::string record;
     record.reserve(text.size() + 4);
     record += '"';
-    appendtext(record, text);
+    record += withlineends(text, "\r\n");
     record += "\"\r\n";
     return record;
 }
@@ -44,11 +43,7 @@ bool readsasplainline(std::string_view text)
 
 std::string encodeplainline(std::string_view text)
 {
-    std::string line;
-    line.reserve(text.size() + 2);
-    appendtext(line, text);
-    line += "\r\n";
-    return line;
+    return withlineends(text, "\r\n") + "\r\n";
 }
 
 namespace {

@@ -29,6 +29,10 @@ inline constexpr std::array<std::string_view, 5> defaultverses = {
     "with wings as eagles; they shall run, and not be weary; they shall walk, and not faint.",
 };
 
+// `text` with every line break in it (CR LF, CR or LF) as `lineend`, and every NUL as U+FFFD: as
+// the file stores a verse (CR LF), and as the windows show and copy one (the desktop's own).
+std::string withlineends(std::string_view text, std::string_view lineend);
+
 // The bytes of one record holding `text`. Line breaks in the text (CR, LF or CR LF) become CR LF,
 // a NUL U+FFFD. The text is to hold no double quote (the add window makes them apostrophes): one
 // would end the record early.

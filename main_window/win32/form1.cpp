@@ -18,24 +18,6 @@ constexpr look::Twips label1place{2280, 120, 5175, 735};
 // Taller than the window on purpose: a long verse is cut off at the bottom edge.
 constexpr look::Twips label2place{600, 720, 8535, 7455};
 
-// A verse as the system's controls and clipboard take it: UTF-16, with CR LF between lines.
-std::wstring screentext(std::string_view verse)
-{
-    const std::wstring wide = widen(verse);
-    std::wstring text;
-    text.reserve(wide.size());
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        if (wide[i] == L'\r' || wide[i] == L'\n') {
-            text += L"\r\n";
-            if (wide[i] == L'\r' && i + 1 < wide.size() && wide[i + 1] == L'\n')
-                ++i;
-        } else {
-            text += wide[i];
-        }
-    }
-    return text;
-}
-
 } // namespace
 
 bool Form1::inclient(POINT at) const
@@ -117,7 +99,7 @@ bool Form1::translatekeys(MSG& message)
 
 void Form1::setverse(const std::string& verse)
 {
-    SetWindowTextW(Label2, screentext(verse).c_str());
+    SetWindowTextW(Label2, widen(verse).c_str());
 }
 
 void Form1::copy()

@@ -97,6 +97,8 @@ private slots:
     void keysShowTheNextVerse_data();
     void keysShowTheNextVerse();
     void ctrlCCopiesTheVerseShown();
+    void everyLineEndShowsAndCopiesAsTheDesktopsOwn_data();
+    void everyLineEndShowsAndCopiesAsTheDesktopsOwn();
     void aScreenReaderReadsTheVerse();
     void quitEndsTheProgramWithStatusZero_data();
     void quitEndsTheProgramWithStatusZero();
@@ -498,6 +500,32 @@ void Form1Test::ctrlCCopiesTheVerseShown()
     QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), verse(1));
     QCOMPARE(shownverse(), verse(1));
+}
+
+void Form1Test::everyLineEndShowsAndCopiesAsTheDesktopsOwn_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("CR LF, as every verse Orlinde adds")
+        << QByteArray("\"First line\r\nsecond line\"\r\n");
+    QTest::newRow("LF") << QByteArray("\"First line\nsecond line\"\n");
+    QTest::newRow("a lone CR, as old Mac files") << QByteArray("\"First line\rsecond line\"\r");
+}
+
+void Form1Test::everyLineEndShowsAndCopiesAsTheDesktopsOwn()
+{
+    QFETCH(QByteArray, file);
+    writebytes(filepath(), file);
+    loadedform();
+    const QString twolines = QStringLiteral("First line\nsecond line");
+    QCOMPARE(shownverse(), twolines);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), twolines);
+    // Two lines on the screen, not one with a space or a box in it.
+    auto* label = form->findChild<QLabel*>(QStringLiteral("Label2"));
+    const QRect drawn =
+        label->fontMetrics().boundingRect(label->rect(), label->alignment(), label->text());
+    QCOMPARE(drawn.height() / label->fontMetrics().lineSpacing(), 2);
 }
 
 namespace {

@@ -10,10 +10,22 @@
 #else
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryFile>
 #include <QUrl>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <utility>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -39,6 +51,113 @@ void waitpainting(std::chrono::milliseconds time)
 } // namespace
 
 #ifndef Q_OS_WIN
+namespace {
+
+// A file descriptor of this process, closed when it goes.
+class ScopedFd
+{
+public:
+    explicit ScopedFd(int fd) : fd_(fd) {}
+    ScopedFd(ScopedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    ~ScopedFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    ScopedFd& operator=(ScopedFd&&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// How the opener is started: its input empty, what it says to `standarderror`, and every signal
+// at the system's default, whatever this program set for itself (it ignores SIGXFSZ).
+class SpawnSetup
+{
+public:
+    explicit SpawnSetup(int standarderror)
+    {
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions_, standarderror, STDERR_FILENO);
+        posix_spawnattr_init(&attributes_);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigdefault(&attributes_, &all);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawnattr_destroy(&attributes_);
+        posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
+};
+
+// The desktop's opener at work on a file, watched while the program runs. Where a desktop runs
+// it hands the file to the desktop's application and ends; where none does, it runs the editor
+// itself and lasts as long as the editor. When it cannot open the file (no application for it, one
+// that would not start) it says why and ends with a failure status. When the program ends first,
+// it lets go of the opener without ending it, so the user's editor stays open with whatever is
+// being edited; and as what the opener and its editor say goes to a file, not to a pipe, none of
+// their writes meets a pipe that nobody reads any more.
+class Opener : public QObject
+{
+public:
+    // `failed` gets the reason when the opener ends with a failure: what it said, or its status.
+    Opener(pid_t pid, ScopedFd watch, std::unique_ptr<QTemporaryFile> said,
+           std::function<void(const QString& reason)> failed)
+        : QObject(QCoreApplication::instance()), pid_(pid), watch_(std::move(watch)),
+          said_(std::move(said)), failed_(std::move(failed))
+    {
+        setObjectName(QStringLiteral("opener"));
+        auto* ending = new QSocketNotifier(watch_.get(), QSocketNotifier::Read, this);
+        connect(ending, &QSocketNotifier::activated, this, [this, ending] {
+            ending->setEnabled(false);
+            ended();
+        });
+    }
+
+private:
+    void ended()
+    {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        deleteLater();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return;
+        said_->seek(0);
+        QString reason = QString::fromLocal8Bit(said_->readAll()).trimmed();
+        if (reason.isEmpty())
+            reason = WIFEXITED(status)
+                         ? QObject::tr("xdg-open ended with status %1").arg(WEXITSTATUS(status))
+                         : QObject::tr("xdg-open was ended by signal %1").arg(WTERMSIG(status));
+        failed_(reason);
+    }
+
+    const pid_t pid_;
+    const ScopedFd watch_;
+    const std::unique_ptr<QTemporaryFile> said_;
+    const std::function<void(const QString& reason)> failed_;
+};
+
+QString systemreason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
 void openindesktop(const std::string& file,
                    const std::function<void(const std::string& failure)>& failed)
 {
@@ -48,33 +167,26 @@ void openindesktop(const std::string& file,
             .arg(QDir::toNativeSeparators(path), reason)
             .toStdString();
     };
-    auto* opener = new QProcess(QCoreApplication::instance());
-    opener->setProgram(QStringLiteral("xdg-open"));
-    opener->setArguments({QUrl::fromLocalFile(path).toString()});
-    opener->setStandardInputFile(QProcess::nullDevice());
-    opener->setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    // The opener hands the file to the desktop's application and ends, or says why it could not
-    // (no application for the file, one that would not start) and ends with a failure status.
-    // Nothing waits for it: the window goes on, and a failure is reported when it comes.
-    QObject::connect(opener, &QProcess::finished, opener,
-                     [opener, failed, cannotopen](int status, QProcess::ExitStatus how) {
-                         opener->deleteLater();
-                         if (how == QProcess::NormalExit && status == 0)
-                             return;
-                         QString reason =
-                             QString::fromLocal8Bit(opener->readAllStandardError()).trimmed();
-                         if (reason.isEmpty())
-                             reason = how == QProcess::NormalExit
-                                          ? QObject::tr("xdg-open ended with status %1").arg(status)
-                                          : opener->errorString();
-                         failed(cannotopen(reason));
-                     });
-    opener->start();
-    if (!opener->waitForStarted()) {
-        const QString reason = opener->errorString();
-        delete opener;
-        throw std::runtime_error(cannotopen(reason));
-    }
+    auto said = std::make_unique<QTemporaryFile>();
+    if (!said->open())
+        throw std::runtime_error(cannotopen(said->errorString()));
+    std::string program = "xdg-open";
+    std::string url = QUrl::fromLocalFile(path).toString().toStdString();
+    char* const arguments[] = {program.data(), url.data(), nullptr};
+    const SpawnSetup setup(said->handle());
+    pid_t pid = 0;
+    if (const int error = posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attributes(),
+                                       arguments, environ))
+        throw std::runtime_error(
+            cannotopen(QObject::tr("xdg-open could not be started: %1").arg(systemreason(error))));
+    // Nothing waits for it: the window goes on, and a failure is reported when it comes. (The
+    // system call itself: Debian 12's C library declares its pidfd_open for C programs only.)
+    ScopedFd watch(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    if (watch.get() < 0)
+        throw std::runtime_error(
+            cannotopen(QObject::tr("xdg-open could not be watched: %1").arg(systemreason(errno))));
+    new Opener(pid, std::move(watch), std::move(said),
+               [failed, cannotopen](const QString& reason) { failed(cannotopen(reason)); });
 }
 #endif
 

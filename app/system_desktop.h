@@ -16,7 +16,8 @@ void reportfailure(const QString& failure);
 #ifndef Q_OS_WIN
 // Opens `file` in the desktop's application for it (xdg-open) without waiting for it. Throws
 // std::runtime_error when the opener cannot be started; when it reports later that it could not
-// open the file, `failed` gets the reason, with the file's name.
+// open the file, `failed` gets the reason, with the file's name, while the program runs. An
+// opener still running when the program ends is left to run, with the editor it started.
 void openindesktop(const std::string& file,
                    const std::function<void(const std::string& failure)>& failed);
 #endif

@@ -1,12 +1,18 @@
 #include "fake_desktop.h"
+#include "file_io.h"
 #include "held_against_writing.h"
+#include "locked_by_another.h"
+#include "system_desktop.h"
 #include "win32/form2.h"
 #include "win32/verse_box.h"
 #include "win32_window_test.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 namespace fs = std::filesystem;
 using win32::Form1;
@@ -385,6 +391,40 @@ TEST_F(Form2Win32Test, TheBoxIsReadyForTyping)
     type(L" too");
     click(Form2::Ids::Command1);
     EXPECT_EQ(readbytes(file), "\"first\"\r\n\"second\"\r\n\"added\"\r\n\"kept too\"\r\n");
+}
+
+// While an Add waits for another program's lock on the verse file, the windows paint and take no
+// click or key: what the user does meanwhile comes once the Add is done. Let in, a second press of
+// Add would add the verse again from inside the first, and what was typed would go into the box
+// the first then empties.
+TEST_F(Form2Win32Test, AnAddWaitingForTheFileTakesNoInput)
+{
+    auto lock = std::make_unique<LockedByAnother>(file);
+    ASSERT_TRUE(lock->locked());
+    // Once the Add waits, as the program does: Space, a second press of the focused Add, then two
+    // letters. The other program lets go of the file well before the Add would give up.
+    std::optional<std::chrono::steady_clock::time_point> pressed;
+    fake.onwait = [&, wait = win32::systemdesktop(window, fake.failed).waitpainting](
+                      std::chrono::milliseconds time) {
+        if (!pressed) {
+            pressed = std::chrono::steady_clock::now();
+            presskey(VK_SPACE);
+            typetext(L"ab");
+        } else if (std::chrono::steady_clock::now() - *pressed > orlinde::lockpatience / 4) {
+            lock.reset();
+        }
+        wait(time);
+    };
+    opentheaddwindow();
+    type(L"once");
+    SetFocus(control(Form2::Ids::Command1));
+
+    click(Form2::Ids::Command1);
+    EXPECT_FALSE(lock) << "the Add did not wait for the lock";
+    EXPECT_EQ(readbytes(file), "\"first\"\r\n\"second\"\r\n\"once\"\r\n");
+    EXPECT_TRUE(fake.messages.empty());
+    // What was held back comes now, to the box the Add left ready for typing.
+    EXPECT_TRUE(settle([&] { return box() == " ab"; })) << box();
 }
 
 TEST_F(Form2Win32Test, AFailedAddOntoAFileThatCannotBeReadAgainKeepsTheVerseAndGoesOn)

@@ -1,15 +1,26 @@
+#include "file_io.h"
+#include "form1.h"
+#include "form2.h"
+#include "locked_by_another.h"
 #include "system_desktop.h"
+#include "verse_source.h"
+#include "window_test_support.h"
 
+#include <QAction>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
-// Edit Verses on Linux: the desktop's opener, xdg-open, is a stand-in on PATH here.
+// The real desktop on Linux. Edit Verses: the desktop's opener, xdg-open, is a stand-in on PATH
+// here. An Add's wait for the verse file: on an X server, driven through it with xdotool.
 class SystemDesktopTest : public QObject
 {
     Q_OBJECT
@@ -22,6 +33,7 @@ private slots:
     void anOpenerThatCannotOpenTheFileIsReported();
     void theWindowGoesOnWhileTheOpenerRuns();
     void noOpenerAtAllFailsAtOnce();
+    void anAddWaitingForTheFileTakesNoInput();
 
 private:
     // Puts an xdg-open on PATH that runs `script` (sh), after noting its arguments in "opened".
@@ -29,7 +41,10 @@ private:
     QString file() const { return folder->filePath(QStringLiteral("prayerv.txt")); }
     void open();
     // Whether the opener started last has ended and been seen to end.
-    static bool openerdone() { return qApp->findChildren<QProcess*>().isEmpty(); }
+    static bool openerdone()
+    {
+        return qApp->findChildren<QObject*>(QStringLiteral("opener")).isEmpty();
+    }
 
     std::unique_ptr<QTemporaryDir> folder;
     QByteArray path;
@@ -126,6 +141,49 @@ void SystemDesktopTest::noOpenerAtAllFailsAtOnce()
                  e.what());
     }
     QVERIFY(!failure);
+}
+
+// While an Add waits for another program's lock on the verse file, the windows paint and take no
+// click or key: what the user does meanwhile comes once the Add is done. Let in, a second press of
+// Add would add the verse again from inside the first, and what was typed would go into the box
+// the first then empties. Only the window system's input is held back: this is real input, sent
+// through the X server.
+void SystemDesktopTest::anAddWaitingForTheFileTakesNoInput()
+{
+    writebytes(file(), "\"first\"\r\n");
+    orlinde::VerseSource verses(file().toStdString());
+    auto lock = std::make_unique<LockedByAnother>(file().toStdString());
+    QVERIFY(lock->locked());
+    FakeDesktop fake;
+    // Once the Add waits: Space, a second press of the focused Add, then two letters. The other
+    // program lets go of the file well before the Add would give up.
+    std::optional<std::chrono::steady_clock::time_point> pressed;
+    fake.onwait = [&, wait = systemdesktop().waitpainting](std::chrono::milliseconds time) {
+        if (!pressed) {
+            pressed = std::chrono::steady_clock::now();
+            QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"key", "space", "a", "b"}), 0);
+        } else if (std::chrono::steady_clock::now() - *pressed > orlinde::lockpatience / 4) {
+            lock.reset();
+        }
+        wait(time);
+    };
+    Form1 main(verses, fake.desktop());
+    Form2 window(verses, main, fake.desktop());
+    main.load();
+    main.show();
+    main.findChild<QAction*>(QStringLiteral("addv"))->trigger();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* box = window.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    auto* add = window.findChild<QPushButton*>(QStringLiteral("Command1"));
+    QTest::keyClicks(box, QStringLiteral("once"));
+    add->setFocus();
+
+    QTest::keyClick(add, Qt::Key_Space);
+    QVERIFY2(!lock, "the Add did not wait for the lock");
+    QCOMPARE(readbytes(file()), QByteArray("\"first\"\r\n\"once\"\r\n"));
+    QVERIFY(fake.messages.empty());
+    // What was held back comes now, to the box the Add left ready for typing.
+    QTRY_COMPARE(box->toPlainText(), QStringLiteral(" ab"));
 }
 
 QTEST_MAIN(SystemDesktopTest)

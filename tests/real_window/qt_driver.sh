@@ -8,12 +8,15 @@
 
 screenshots=$1
 unreadable_kinds=(folder fifo)
+file_size_limit=yes
 driver_scenarios=(scaling editor_cannot_open long_word)
 # The window manager's process, while a scenario runs one.
 wm=''
 
 # A stand-in for the desktop's opener, so "Edit Verses" can be seen to name the verse file. While
 # $work/no-application exists it fails as xdg-open does on a desktop with no application for it.
+# While $work/editor-stays exists it stays, as xdg-open does where no desktop runs for as long as
+# the editor it started, noting its process in $work/editor.
 mkdir -p "$work/bin"
 cat >"$work/bin/xdg-open" <<SCRIPT
 #!/bin/sh
@@ -21,6 +24,10 @@ printf '%s\n' "\$@" > "$work/opened"
 if [ -e "$work/no-application" ]; then
     echo "xdg-open: no method available for opening '\$1'" >&2
     exit 3
+fi
+if [ -e "$work/editor-stays" ]; then
+    echo \$\$ > "$work/editor"
+    exec sleep 600
 fi
 SCRIPT
 chmod +x "$work/bin/xdg-open"
@@ -52,6 +59,12 @@ press() {
 start() {
     rm -f "$work/opened"
     "$program" 2>>"$work/program.log" &
+    app=$!
+}
+
+start_with_file_size_limit() {
+    rm -f "$work/opened"
+    (ulimit -f "$1" && exec "$program") 2>>"$work/program.log" &
     app=$!
 }
 
@@ -132,9 +145,28 @@ editor_started() {
     [ "$(cat "$work/opened")" = "file://$PWD/$1" ] || fail "the editor was given $(cat "$work/opened")"
 }
 
+editor_stays_open() {
+    touch "$work/editor-stays"
+}
+
+editor_still_open() {
+    editor_started "$1"
+    waitfor test -s "$work/editor" || fail "the editor noted no process"
+    kill -0 "$(cat "$work/editor")" 2>/dev/null || fail "the editor was ended with the program"
+}
+
+# Ends the editor that stayed open, if it did.
+close_editor() {
+    if [ -s "$work/editor" ]; then
+        kill "$(cat "$work/editor")" 2>/dev/null || true
+    fi
+    rm -f "$work/editor" "$work/editor-stays"
+}
+
 
 stop() {
     endprogram
+    close_editor
     rm -f "$work/no-application"
     if [ -n "$wm" ]; then
         kill "$wm" 2>/dev/null || true

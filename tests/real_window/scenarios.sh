@@ -16,6 +16,8 @@
 #   add_keys KEY...        presses keys on the Add Verse window
 #   type_text TEXT         types into the window that has the focus
 #   editor_started FILE    waits until the system's editor has been started on FILE
+#   editor_stays_open      has the editor that Edit Verses starts stay open until the scenario ends
+#   editor_still_open FILE checks that the editor started on FILE is still open
 #   ended STATUS           waits until the program has ended, with STATUS
 #   stop                   ends the program and what it started, if they still run
 #   box_holds TEXT         checks that the Add Verse window's box holds exactly TEXT, not empty
@@ -24,7 +26,11 @@
 #   unlock_verse_file      ends that program, if it runs, so the lock is let go
 #   with_task_bar          has windows minimised and closed from a task bar from here on
 #   close_add_minimised    minimises Add Verse, then closes it from the task bar
-# and sets `unreadable_kinds`: the kinds of file at the verse file's name the system can make.
+#   start_with_file_size_limit KIB
+#                          starts the program as start does, allowed to write files of no more
+#                          than KIB KiB (ulimit -f); only where `file_size_limit` is yes
+# and sets `unreadable_kinds`: the kinds of file at the verse file's name the system can make, and
+# `file_size_limit`: yes where the program can be started under a limit on the size of its files.
 
 scenarios=(first_start click_cycle add_verse kept_text edit_verses edit_without_file
     hand_edited unreadable_file add_onto_a_folder)
@@ -474,6 +480,49 @@ scenario_minimised_add() {
     type_text ' too'
     add_keys Tab space
     file_ends_with 'kept too'
+    add_keys Tab Tab space
+    main_shown
+    quit
+}
+
+scenarios+=(quit_while_the_editor_runs)
+
+scenario_quit_while_the_editor_runs() {
+    echo "quit while the editor Edit Verses started is still open: the program ends with 0, saying nothing; the editor stays open"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    editor_stays_open
+    start
+    main_shown
+    main_keys alt+f e
+    editor_started prayerv.txt
+    quit
+    editor_still_open prayerv.txt
+}
+
+# A limit on the size of the files a program may write is Linux's own here.
+if [ "$file_size_limit" = yes ]; then
+    scenarios+=(add_under_a_file_size_limit)
+fi
+
+scenario_add_under_a_file_size_limit() {
+    echo "Add beyond the limit on the size of the files the program may write: it says why and goes on, the text stays, the file is as it was"
+    # The default verses, then one that fills the verse file up to the limit: any Add goes beyond.
+    local limit=1
+    cp "$data/default_prayerv.txt" prayerv.txt
+    local room=$((limit * 1024 - $(stat -c %s prayerv.txt) - 4))
+    printf '"%s"\r\n' "$(head -c "$room" /dev/zero | tr '\0' x)" >>prayerv.txt
+    cp prayerv.txt "$work/before"
+    start_with_file_size_limit "$limit"
+    main_shown
+    main_keys alt+f a
+    add_shown
+    type_text 'beyond the limit'
+    add_keys Tab space
+    message_shown $'The verse was not added.\nCould not append to "prayerv.txt": File too large'
+    dismiss_message
+    add_shown
+    box_holds 'beyond the limit'
+    cmp prayerv.txt "$work/before" || fail "the verse file was changed: $(tail -c 60 prayerv.txt | od -c)"
     add_keys Tab Tab space
     main_shown
     quit

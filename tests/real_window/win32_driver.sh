@@ -7,6 +7,7 @@
 
 probe=$1
 unreadable_kinds=(folder)
+file_size_limit=no
 driver_scenarios=(close_controls failed_add_keeps_the_text scaling)
 # The scaling the prefix runs at, in dots per inch.
 dpi=96
@@ -155,6 +156,13 @@ notepadshows() {
 
 editor_started() {
     waitfor notepadshows "$1" || fail "Notepad did not start on $1: $(cat "$work/shown")"
+}
+
+# Notepad stays open until it is closed, at the latest when the scenario stops.
+editor_stays_open() { :; }
+
+editor_still_open() {
+    notepadshows "$1" || fail "Notepad was closed with the program: $(cat "$work/shown")"
 }
 
 

@@ -2,6 +2,7 @@
 
 #include "desktop.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ struct FakeDesktop
     // Run when a message is shown and when the editor is started, to look at or change things then.
     std::function<void()> onmessage;
     std::function<void()> oneditor;
+    // Run at each wait for another program's lock, with how long: to wait as the program does, or
+    // to do something meanwhile.
+    std::function<void(std::chrono::milliseconds)> onwait;
     // Shared by every window given this desktop, as the program's one desktop is.
     std::shared_ptr<bool> failed = std::make_shared<bool>(false);
 
@@ -35,7 +39,12 @@ struct FakeDesktop
                         oneditor();
                     editorfiles.push_back(file);
                 },
-            .waitpainting = [this](std::chrono::milliseconds) { ++waits; },
+            .waitpainting =
+                [this](std::chrono::milliseconds time) {
+                    ++waits;
+                    if (onwait)
+                        onwait(time);
+                },
             .fail = [this](const std::string& failure) { failures.push_back(failure); },
             .failed = failed,
         };

@@ -9,14 +9,13 @@
 #include "win32/notepad.h"
 #else
 #include <QDir>
-#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTemporaryFile>
-#include <QUrl>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -161,7 +160,10 @@ QString systemreason(int error)
 void openindesktop(const std::string& file,
                    const std::function<void(const std::string& failure)>& failed)
 {
-    const QString path = QFileInfo(QString::fromStdString(file)).absoluteFilePath();
+    // The path as the system names it, bytes that need not be UTF-8 (a folder made on an older
+    // system): the opener gets those very bytes, percent-encoded; only the message decodes them.
+    const std::string absolute = std::filesystem::absolute(file).native();
+    const QString path = QString::fromLocal8Bit(absolute);
     const auto cannotopen = [path](const QString& reason) {
         return QObject::tr("Could not open \"%1\" in a text editor: %2")
             .arg(QDir::toNativeSeparators(path), reason)
@@ -171,7 +173,8 @@ void openindesktop(const std::string& file,
     if (!said->open())
         throw std::runtime_error(cannotopen(said->errorString()));
     std::string program = "xdg-open";
-    std::string url = QUrl::fromLocalFile(path).toString().toStdString();
+    std::string url =
+        "file://" + QByteArray::fromStdString(absolute).toPercentEncoding("/").toStdString();
     char* const arguments[] = {program.data(), url.data(), nullptr};
     const SpawnSetup setup(said->handle());
     pid_t pid = 0;

@@ -15,9 +15,14 @@
 #include <QTest>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The real desktop on Linux. Edit Verses: the desktop's opener, xdg-open, is a stand-in on PATH
 // here. An Add's wait for the verse file: on an X server, driven through it with xdotool.
@@ -33,6 +38,7 @@ private slots:
     void anOpenerThatCannotOpenTheFileIsReported();
     void theWindowGoesOnWhileTheOpenerRuns();
     void noOpenerAtAllFailsAtOnce();
+    void theOpenerGetsThePathAsTheSystemNamesIt();
     void anAddWaitingForTheFileTakesNoInput();
 
 private:
@@ -127,6 +133,38 @@ void SystemDesktopTest::theWindowGoesOnWhileTheOpenerRuns()
     QVERIFY2(
         QString::fromStdString(*failure).endsWith(QLatin1String("xdg-open ended with status 3")),
         failure->c_str());
+}
+
+// A folder whose name is not UTF-8, made on an older system: the opener is handed the very bytes.
+void SystemDesktopTest::theOpenerGetsThePathAsTheSystemNamesIt()
+{
+    fakeopener("exit 0\n");
+    const std::string legacy = folder->path().toStdString() + "/Gebete-\xE9-\xFC";
+    QCOMPARE(::mkdir(legacy.c_str(), 0700), 0);
+    const std::string verses = legacy + "/prayerv.txt";
+    {
+        const int fd = ::open(verses.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const std::filesystem::path here = std::filesystem::current_path();
+    QCOMPARE(::chdir(legacy.c_str()), 0);
+    openindesktop("prayerv.txt", [this](const std::string& reason) { failure = reason; });
+    std::filesystem::current_path(here);
+    QTRY_VERIFY(openerdone());
+    QVERIFY2(!failure, failure.value_or("").c_str());
+    QFile opened(folder->filePath(QStringLiteral("opened")));
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    const QByteArray url = opened.readAll().trimmed();
+    QVERIFY2(url.startsWith("file:///"), url.constData());
+    const QByteArray handed = QByteArray::fromPercentEncoding(url.mid(qstrlen("file://")));
+    QCOMPARE(QByteArray::fromStdString(verses).toPercentEncoding("/"),
+             handed.toPercentEncoding("/"));
+    struct stat status;
+    QCOMPARE(::stat(handed.constData(), &status), 0);
+    // Gone by the bytes of its name, which the temporary folder's own clean-up cannot spell.
+    ::unlink(verses.c_str());
+    ::rmdir(legacy.c_str());
 }
 
 void SystemDesktopTest::noOpenerAtAllFailsAtOnce()

@@ -24,33 +24,43 @@ constexpr std::array<std::uint64_t, 2> looks = {4 * 1024, lookback};
 constexpr char otherhalflittle = '\xD8';
 constexpr char otherhalfbig = '\xFD';
 
-class StringSource : public ByteSource
+// Bytes from memory: `head`, then `rest`, as one text, without copying either.
+class JoinedSource : public ByteSource
 {
 public:
-    explicit StringSource(std::string_view bytes) : bytes_(bytes) {}
+    JoinedSource(std::string_view head, std::string_view rest) : head_(head), rest_(rest) {}
 
     std::size_t read(char* buffer, std::size_t size) override
     {
-        const std::size_t count = std::min(size, bytes_.size() - offset_);
-        std::memcpy(buffer, bytes_.data() + offset_, count);
-        offset_ += count;
+        std::size_t count = 0;
+        while (count < size && offset_ < head_.size() + rest_.size()) {
+            const bool inhead = offset_ < head_.size();
+            const std::string_view part =
+                inhead ? head_.substr(offset_) : rest_.substr(offset_ - head_.size());
+            const std::size_t piece = std::min(size - count, part.size());
+            std::memcpy(buffer + count, part.data(), piece);
+            count += piece;
+            offset_ += piece;
+        }
         return count;
     }
     void seek(std::uint64_t offset) override
     {
-        offset_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes_.size()));
+        offset_ =
+            static_cast<std::size_t>(std::min<std::uint64_t>(offset, head_.size() + rest_.size()));
     }
 
 private:
-    std::string_view bytes_;
+    std::string_view head_;
+    std::string_view rest_;
     std::size_t offset_ = 0;
 };
 
-// Whether `text`, a verse file's bytes from its start or a line's start on, ends inside a verse
-// whose closing quote never came, as the record reader reads it.
-bool endsopen(std::string_view text)
+// Whether `head` and then `text`, a verse file's bytes from its start or a line's start on, end
+// inside a verse whose closing quote never came, as the record reader reads them.
+bool endsopen(std::string_view head, std::string_view text)
 {
-    StringSource bytes(text);
+    JoinedSource bytes(head, text);
     TextSource decoded(bytes);
     RecordReader reader(decoded);
     while (!reader.atend())
@@ -156,7 +166,7 @@ Ending lookatend(SystemFile& file, std::uint64_t size, const Layout& layout, std
     ending.open = std::nullopt;
     for (const std::uint64_t look : looks) {
         if (size - layout.textstart <= look) {
-            ending.open = endsopen(readtail(file, 0, size, error));
+            ending.open = endsopen({}, readtail(file, 0, size, error));
             return ending;
         }
         std::uint64_t from = size - look;
@@ -168,8 +178,8 @@ Ending lookatend(SystemFile& file, std::uint64_t size, const Layout& layout, std
         if (!linestart)
             continue;
         const std::string_view lines = std::string_view(tail).substr(*linestart);
-        const bool asclosed = endsopen(mark + std::string(lines));
-        if (asclosed == endsopen(mark + opening + std::string(lines))) {
+        const bool asclosed = endsopen(mark, lines);
+        if (asclosed == endsopen(mark + opening, lines)) {
             ending.open = asclosed;
             return ending;
         }

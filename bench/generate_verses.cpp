@@ -1,4 +1,5 @@
-// generate_verses [--utf16] FILE [RECORDS]: writes the benchmarks' large verse file.
+// generate_verses [--utf16 | --unquoted] FILE [RECORDS]: writes the benchmarks' large verse file,
+// in UTF-16, or as unquoted lines.
 
 #include "verse_library.h"
 
@@ -10,18 +11,23 @@
 
 int main(int argc, char* argv[])
 {
-    const bool utf16 = argc > 1 && std::string_view(argv[1]) == "--utf16";
-    const int first = utf16 ? 2 : 1;
+    const std::string_view form = argc > 1 ? argv[1] : "";
+    const bool utf16 = form == "--utf16";
+    const bool unquoted = form == "--unquoted";
+    const int first = utf16 || unquoted ? 2 : 1;
     if (argc - first < 1 || argc - first > 2) {
-        std::cerr << "usage: generate_verses [--utf16] FILE [RECORDS]\n";
+        std::cerr << "usage: generate_verses [--utf16 | --unquoted] FILE [RECORDS]\n";
         return 2;
     }
     try {
-        writeverselibrary(argv[first],
-                          argc - first == 2
-                              ? static_cast<std::uint32_t>(std::stoul(argv[first + 1]))
-                              : libraryrecords,
-                          utf16 ? LibraryEncoding::utf16 : LibraryEncoding::utf8);
+        const std::uint32_t records = argc - first == 2
+                                          ? static_cast<std::uint32_t>(std::stoul(argv[first + 1]))
+                                          : libraryrecords;
+        if (unquoted)
+            writeunquotedlines(argv[first], records);
+        else
+            writeverselibrary(argv[first], records,
+                              utf16 ? LibraryEncoding::utf16 : LibraryEncoding::utf8);
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;

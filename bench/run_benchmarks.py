@@ -7,7 +7,8 @@ Start-up: the program's start-up path (orlinde_startup) with the default verse f
 45 MB one, and a bare Qt window of the same make-up (floor_window), interleaved round by round,
 on the offscreen platform and on an Xvfb of its own. Each run is timed to its first shown window
 and out again; CPU time and peak RSS come from the system's accounting of the child.
-In-process: the Google Benchmark figures of verse_source_bench.
+In-process: the Google Benchmark figures of verse_source_bench, among them one Add on the 45 MB
+file and on a 45 MB file of unquoted lines, each next to its floor.
 Windows, with --windows: the Windows program's start-up path and its floor, a bare Win32 window of
 the same make-up, built with MinGW-w64, run the same way under wine on the same Xvfb (the process
 wine runs is the Windows program's own, so the system's accounting is the program's), and the
@@ -162,14 +163,15 @@ def in_process(build):
         [str(build / "bench" / "verse_source_bench"), "--benchmark_format=json",
          "--benchmark_repetitions=9", "--benchmark_report_aggregates_only=true"],
         check=True, capture_output=True, text=True).stdout
-    medians = {b["run_name"]: b for b in json.loads(output)["benchmarks"]
+    # By name alone, without what Google Benchmark adds after it ("/iterations:100/manual_time").
+    medians = {b["run_name"].split("/")[0]: b for b in json.loads(output)["benchmarks"]
                if b.get("aggregate_name") == "median"}
     ns = lambda name: medians[name]["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[
         medians[name]["time_unit"]]
     walk = medians["nextverse_whole_file"]["bytes_per_second"]
     reader = medians["readnext_whole_file"]["bytes_per_second"]
     raw = medians["read_whole_file"]["bytes_per_second"]
-    return [
+    rows = [
         ("readnext over the 45 MB file / read() of it",
          f"{reader / 1e9:.2f} / {raw / 1e9:.2f} GB/s", ""),
         ("readnext throughput ÷ raw read()", f"{reader / raw:.3f}", "≥ 0.25"),
@@ -192,6 +194,19 @@ def in_process(build):
         ("the system's own floor for that: open, write, fsync, close (median)",
          f"{ns('open_write_fsync_close') / 1e6:.2f} ms", ""),
     ]
+    # Each Add on a large file took turns with its floor in one benchmark: the ratio is the median
+    # of each repetition's own.
+    large = (("45 MB file", "append_large_file"),
+             ("45 MB file of unquoted lines", "append_unquoted_lines"))
+    for label, name in large:
+        rows += [
+            (f"one Add on the {label} (median)", f"{ns(name) / 1e6:.2f} ms", ""),
+            (f"its floor, taking turns with it: open, write the same bytes, fsync, close, {label} "
+             "(median)", f"{medians[name]['floor_seconds'] * 1e3:.2f} ms", ""),
+        ]
+    rows += [(f"one Add ÷ its floor, {label}", f"{medians[name]['ratio_to_floor']:.2f}", "")
+             for label, name in large]
+    return rows
 
 
 def main():

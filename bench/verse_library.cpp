@@ -4,6 +4,7 @@
 
 #include "verse_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -96,6 +97,19 @@ void writeverselibrary(const std::filesystem::path& file, std::uint32_t records,
         out << (encoding == LibraryEncoding::utf16
                     ? orlinde::toutf16(record, orlinde::ByteOrder::little)
                     : record);
+    }
+    if (!out)
+        throw std::runtime_error("could not write " + file.string());
+}
+
+void writeunquotedlines(const std::filesystem::path& file, std::uint32_t records)
+{
+    std::ofstream out(file, std::ios::binary);
+    Random random;
+    for (std::uint32_t i = 0; i < records; ++i) {
+        std::string line = verse(random, i);
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        out << line << "\r\n";
     }
     if (!out)
         throw std::runtime_error("could not write " + file.string());

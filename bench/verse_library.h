@@ -13,3 +13,7 @@ enum class LibraryEncoding { utf8, utf16 };
 
 void writeverselibrary(const std::filesystem::path& file, std::uint32_t records = libraryrecords,
                        LibraryEncoding encoding = LibraryEncoding::utf8);
+
+// The same verses as a collector's own text file may hold them: one a line, as it stands, with
+// CR LF line ends and no double quote anywhere. A verse over two lines is joined into one.
+void writeunquotedlines(const std::filesystem::path& file, std::uint32_t records = libraryrecords);

@@ -1,5 +1,5 @@
 // The verse source in-process: how fast it walks the large file next to a plain read() of it, and
-// what one request costs.
+// what one request and one Add cost.
 
 #include "text_source.h"
 #include "verse_library.h"
@@ -11,8 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -36,6 +39,60 @@ const fs::path& utf16libraryfile()
     static const fs::path file = [] {
         fs::path f = fs::temp_directory_path() / "orlinde-bench-library-utf16.txt";
         writeverselibrary(f, libraryrecords, LibraryEncoding::utf16);
+        return f;
+    }();
+    return file;
+}
+
+// A file descriptor, closed when it goes.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Cuts the file to `size` bytes and flushes that to the disk, so that the next flush carries only
+// what is written after it.
+bool cutback(const fs::path& file, std::uintmax_t size)
+{
+    const Descriptor fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    return fd.get() >= 0 && ::ftruncate(fd.get(), static_cast<off_t>(size)) == 0 &&
+           ::fsync(fd.get()) == 0;
+}
+
+// The large files Adds write to, made once a run, each on the disk before the first Add so that
+// no Add's flush carries the file's own making.
+const fs::path& appendlibraryfile()
+{
+    static const fs::path file = [] {
+        fs::path f = fs::temp_directory_path() / "orlinde-bench-append-library.txt";
+        writeverselibrary(f);
+        cutback(f, fs::file_size(f));
+        return f;
+    }();
+    return file;
+}
+
+// The same verses one a line, with no double quote anywhere: nothing near the end tells an Add
+// whether it is inside a verse.
+const fs::path& unquotedlinesfile()
+{
+    static const fs::path file = [] {
+        fs::path f = fs::temp_directory_path() / "orlinde-bench-unquoted-lines.txt";
+        writeunquotedlines(f);
+        cutback(f, fs::file_size(f));
         return f;
     }();
     return file;
@@ -166,6 +223,89 @@ void durablewritefloor(benchmark::State& state)
     fs::remove(file);
 }
 BENCHMARK(durablewritefloor)->Name("open_write_fsync_close")->Unit(benchmark::kMicrosecond);
+
+// How much of the end of a file is compared before and after an Add.
+constexpr std::uintmax_t tailbytes = 64 * 1024;
+
+std::string readpart(const fs::path& file, std::uintmax_t offset, std::uintmax_t count)
+{
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    return in ? bytes : std::string();
+}
+
+// Writes `bytes` at the end of the file as the least a durable append needs: open, write, fsync,
+// close.
+bool durablewrite(const fs::path& file, const std::string& bytes)
+{
+    const Descriptor fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    return fd.get() >= 0 &&
+           ::write(fd.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+           ::fsync(fd.get()) == 0;
+}
+
+double seconds(std::chrono::steady_clock::duration time)
+{
+    return std::chrono::duration<double>(time).count();
+}
+
+// One Add at the end of a large file, next to its floor: the very bytes that Add writes, written
+// to the same file in one open, write, fsync and close. The two take turns, so that whatever else
+// the machine does weighs on both alike. After each, what it wrote is cut off again, outside the
+// timed parts and flushed to the disk too, so that every write finds the same end and its flush
+// carries only its own bytes. Letting the records pile up instead would measure Adds to a file
+// that ends in this benchmark's own records, and an Add reads the end before it writes.
+void appendnexttofloor(benchmark::State& state, const fs::path& (*file)())
+{
+    using clock = std::chrono::steady_clock;
+    const std::uintmax_t size = fs::file_size(file());
+    const std::uintmax_t tailstart = size - std::min<std::uintmax_t>(size, tailbytes);
+    const std::string tail = readpart(file(), tailstart, size - tailstart);
+    orlinde::VerseSource verses(file().string());
+    verses.append(orlinde::defaultverses[1]);
+    const std::string bytes = readpart(file(), size, fs::file_size(file()) - size);
+    // Cutting back undoes an Add only when it wrote nothing before the old end.
+    if (bytes.empty() || readpart(file(), tailstart, size - tailstart) != tail ||
+        !cutback(file(), size)) {
+        state.SkipWithError("could not tell what an Add writes, or it changed what was there");
+        return;
+    }
+    clock::duration addtime{};
+    clock::duration floortime{};
+    for (auto _ : state) {
+        const clock::time_point addstart = clock::now();
+        verses.append(orlinde::defaultverses[1]);
+        const clock::duration add = clock::now() - addstart;
+        bool done = cutback(file(), size);
+        const clock::time_point floorstart = clock::now();
+        done = done && durablewrite(file(), bytes);
+        floortime += clock::now() - floorstart;
+        if (!done || !cutback(file(), size)) {
+            state.SkipWithError("could not write or cut back the file");
+            break;
+        }
+        addtime += add;
+        state.SetIterationTime(seconds(add));
+    }
+    state.counters["floor_seconds"] =
+        benchmark::Counter(seconds(floortime), benchmark::Counter::kAvgIterations);
+    state.counters["ratio_to_floor"] = seconds(addtime) / seconds(floortime);
+}
+// A fixed count of turns for each repetition, as each turn flushes twice more outside the timed
+// parts: enough turns to outweigh one slow flush, few enough to keep the run to seconds.
+constexpr benchmark::IterationCount turns = 100;
+BENCHMARK_CAPTURE(appendnexttofloor, library, appendlibraryfile)
+    ->Name("append_large_file")
+    ->UseManualTime()
+    ->Iterations(turns)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(appendnexttofloor, unquoted, unquotedlinesfile)
+    ->Name("append_unquoted_lines")
+    ->UseManualTime()
+    ->Iterations(turns)
+    ->Unit(benchmark::kMillisecond);
 
 // After Edit Verses or Add: close, open, and the first request, on the large file.
 void afterreopen(benchmark::State& state)

@@ -100,8 +100,9 @@ main_shown() {
 }
 
 # The verse shown, as Ctrl+C copies it, its line breaks as LF.
+# As copied, line ends and all: on Linux a verse is copied with LF alone.
 copiedverse() {
-    xclip -o -selection clipboard | sed 's/\r$//'
+    xclip -o -selection clipboard
 }
 
 copied() {

@@ -462,6 +462,21 @@ scenario_nul_and_utf16_without_mark() {
     quit
 }
 
+scenario_two_line_verse() {
+    local lineend
+    for lineend in $'\r\n' $'\n' $'\r'; do
+        echo "a verse over two lines ($(printf '%s' "$lineend" | od -An -c | tr -s ' ')) shows and is copied with the desktop's own line end"
+        printf '"First line%ssecond line"%s"Next"%s' "$lineend" "$lineend" "$lineend" >prayerv.txt
+        start
+        main_shown
+        verse_copied $'First line\nsecond line'
+        click_verse
+        verse_shown "Next"
+        quit
+    done
+}
+scenarios+=(two_line_verse)
+
 scenarios+=(minimised_add)
 
 scenario_minimised_add() {

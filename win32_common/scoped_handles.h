@@ -84,6 +84,25 @@ private:
     HDC dc_;
 };
 
+// The screen's device context, released when this goes.
+class ScreenDC
+{
+public:
+    ScreenDC() : dc_(GetDC(nullptr)) {}
+    ~ScreenDC()
+    {
+        if (dc_)
+            ReleaseDC(nullptr, dc_);
+    }
+    ScreenDC(const ScreenDC&) = delete;
+    ScreenDC& operator=(const ScreenDC&) = delete;
+
+    HDC get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
 // A device context's state, saved when this is made and restored when it goes.
 class SavedDC
 {

@@ -9,6 +9,8 @@ constexpr wchar_t programicon[] = L"IDI_ICON1";
 
 } // namespace
 
+TopLevelWindow::TopLevelWindow(const DpiCalls& dpicalls) : dpicalls_(dpicalls), paint_(dpicalls_) {}
+
 TopLevelWindow::~TopLevelWindow()
 {
     if (window_)
@@ -29,7 +31,8 @@ void TopLevelWindow::create(const wchar_t* classname, const wchar_t* caption, DW
         windowclass.lpszClassName = classname;
         RegisterClassExW(&windowclass);
     }
-    const SIZE frame = look::framesize(style, 0, menu != nullptr, width, height, GetDpiForSystem());
+    const SIZE frame =
+        look::framesize(style, 0, menu != nullptr, width, height, dpicalls_.systemdpi(), dpicalls_);
     CreateWindowExW(0, classname, caption, style, CW_USEDEFAULT, CW_USEDEFAULT, frame.cx, frame.cy,
                     nullptr, menu, instance, this);
 }
@@ -71,6 +74,7 @@ LRESULT CALLBACK TopLevelWindow::procedure(HWND window, UINT message, WPARAM wpa
             static_cast<TopLevelWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
         self->window_.reset(window);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->dpicalls_.scaleframe(window);
     }
     auto* self = reinterpret_cast<TopLevelWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dpi_calls.h"
 #include "scoped_handles.h"
 #include "window_look.h"
 
@@ -18,14 +19,15 @@ public:
 
     HWND handle() const { return window_.get(); }
     bool isvisible() const { return IsWindowVisible(handle()) != 0; }
-    UINT dpi() const { return GetDpiForWindow(handle()); }
+    UINT dpi() const { return dpicalls_.windowdpi(handle()); }
 
     // Shows the window in front, restored when it was minimised: whenever the program shows a
     // window, it is there to be used.
     void bringtofront();
 
 protected:
-    TopLevelWindow() = default;
+    // Laid out with `dpicalls`, kept by the window.
+    explicit TopLevelWindow(const DpiCalls& dpicalls);
     // Messages sent while the window is destroyed no longer reach the object, which is gone.
     virtual ~TopLevelWindow();
 
@@ -44,11 +46,13 @@ protected:
     virtual LRESULT handlemessage(UINT message, WPARAM wparam, LPARAM lparam);
 
     look::Paint& paint() { return paint_; }
+    const DpiCalls& dpicalls() const { return dpicalls_; }
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
     ScopedWindow window_;
+    const DpiCalls dpicalls_;
     look::Paint paint_;
 };
 

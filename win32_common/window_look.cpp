@@ -62,18 +62,19 @@ void place(HWND control, const Twips& where, UINT dpi)
                      wanted.bottom - wanted.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-SIZE framesize(DWORD style, DWORD exstyle, bool menu, int width, int height, UINT dpi)
+SIZE framesize(DWORD style, DWORD exstyle, bool menu, int width, int height, UINT dpi,
+               const DpiCalls& calls)
 {
     RECT frame{0, 0, pixels(width, dpi), pixels(height, dpi)};
-    AdjustWindowRectExForDpi(&frame, style, menu, exstyle, dpi);
+    calls.addframe(frame, style, menu, exstyle, dpi);
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
-void sizewindow(HWND window, int width, int height, UINT dpi)
+void sizewindow(HWND window, int width, int height, UINT dpi, const DpiCalls& calls)
 {
     const SIZE wanted = framesize(static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
                                   static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)),
-                                  GetMenu(window) != nullptr, width, height, dpi);
+                                  GetMenu(window) != nullptr, width, height, dpi, calls);
     RECT now;
     GetWindowRect(window, &now);
     if (now.right - now.left != wanted.cx || now.bottom - now.top != wanted.cy)
@@ -102,12 +103,10 @@ ScopedFont labelfont(double points, bool italic, UINT dpi)
     return ScopedFont(CreateFontIndirectW(&font));
 }
 
-ScopedFont controlfont(UINT dpi)
+ScopedFont controlfont(UINT dpi, const DpiCalls& calls)
 {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
-    return ScopedFont(CreateFontIndirectW(&metrics.lfMessageFont));
+    const LOGFONTW font = calls.messagefont(dpi);
+    return ScopedFont(CreateFontIndirectW(&font));
 }
 
 HWND createcontrol(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id,
@@ -132,12 +131,12 @@ void setfont(HWND control, HFONT font, bool redraw)
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
 }
 
-Paint::Paint() : brush_(CreateSolidBrush(background)) {}
+Paint::Paint(const DpiCalls& calls) : calls_(calls), brush_(CreateSolidBrush(background)) {}
 
 void Paint::setdpi(UINT dpi)
 {
     heading_ = labelfont(22.5, true, dpi);
-    controls_ = controlfont(dpi);
+    controls_ = controlfont(dpi, calls_);
 }
 
 LRESULT Paint::colourlabel(HDC dc, COLORREF text) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dpi_calls.h"
 #include "scoped_handles.h"
 
 #include <windows.h>
@@ -35,17 +36,18 @@ void place(HWND control, const Twips& where, UINT dpi);
 
 // The size of a top-level window of `style` and `exstyle` whose client area is `width` x `height`
 // twips.
-SIZE framesize(DWORD style, DWORD exstyle, bool menu, int width, int height, UINT dpi);
+SIZE framesize(DWORD style, DWORD exstyle, bool menu, int width, int height, UINT dpi,
+               const DpiCalls& calls);
 // Sizes a top-level window so that its client area is `width` x `height` twips, unless it has
 // that size already.
-void sizewindow(HWND window, int width, int height, UINT dpi);
+void sizewindow(HWND window, int width, int height, UINT dpi, const DpiCalls& calls);
 // Moves a top-level window to where the system suggests after a change of DPI.
 void moveto(HWND window, const RECT& suggested);
 
 // "MS Sans Serif", bold, at `points` for `dpi`; Windows picks a scalable face for it.
 ScopedFont labelfont(double points, bool italic, UINT dpi);
 // The system's font for text boxes and buttons, at `dpi`.
-ScopedFont controlfont(UINT dpi);
+ScopedFont controlfont(UINT dpi, const DpiCalls& calls);
 
 // A child control of `parent`, visible, at its place for `dpi`.
 HWND createcontrol(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id,
@@ -64,7 +66,8 @@ void setfont(HWND control, HFONT font, bool redraw);
 class Paint
 {
 public:
-    Paint();
+    // Makes its fonts with `calls`, which outlive it.
+    explicit Paint(const DpiCalls& calls);
     // Makes the fonts again for a new DPI.
     void setdpi(UINT dpi);
 
@@ -77,6 +80,7 @@ public:
     void erase(HWND window, HDC dc) const;
 
 private:
+    const DpiCalls& calls_;
     ScopedBrush brush_;
     ScopedFont heading_;
     ScopedFont controls_;

@@ -23,8 +23,9 @@ const std::string cutmessage = "The box holds at most " + std::to_string(versebo
 
 } // namespace
 
-Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop)
-    : form1_(form1), desktop_(desktop), core_(verses, form1.core(), std::move(desktop))
+Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop, const DpiCalls& dpicalls)
+    : TopLevelWindow(dpicalls), form1_(form1), desktop_(desktop),
+      core_(verses, form1.core(), std::move(desktop))
 {
     create(classname, L"Add Verse", look::windowstyle, nullptr, clientwidth, clientheight);
     createcontrols();
@@ -61,7 +62,7 @@ void Form2::layout(UINT dpi)
     look::place(Text1, text1place, dpi);
     look::place(Command1, command1place, dpi);
     look::place(Command2, command2place, dpi);
-    look::sizewindow(handle(), clientwidth, clientheight, dpi);
+    look::sizewindow(handle(), clientwidth, clientheight, dpi, dpicalls());
 }
 
 bool Form2::translatekeys(MSG& message)

@@ -23,8 +23,9 @@ public:
         static constexpr int Command2 = 204;
     };
 
-    // Created hidden, once, during the program's start-up.
-    Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop);
+    // Created hidden, once, during the program's start-up; laid out with `dpicalls`.
+    Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop,
+          const DpiCalls& dpicalls = DpiCalls::system());
 
     // The window's keys, Tab among them: true when `message` was one, and has been handled.
     bool translatekeys(MSG& message);

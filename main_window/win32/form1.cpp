@@ -27,8 +27,9 @@ bool Form1::inclient(POINT at) const
     return PtInRect(&client, at) != 0;
 }
 
-Form1::Form1(orlinde::VerseSource& verses, Desktop desktop)
-    : core_(verses, std::move(desktop), [this](const std::string& verse) { setverse(verse); })
+Form1::Form1(orlinde::VerseSource& verses, Desktop desktop, const DpiCalls& dpicalls)
+    : TopLevelWindow(dpicalls),
+      core_(verses, std::move(desktop), [this](const std::string& verse) { setverse(verse); })
 {
     create(classname, L"Orlinde", look::windowstyle, createmenus(), clientwidth, clientheight);
     createlabels();
@@ -73,7 +74,7 @@ void Form1::layout(UINT dpi)
     look::setfont(Label2, versefont_.get(), false);
     look::place(Label1, label1place, dpi);
     look::place(Label2, label2place, dpi);
-    look::sizewindow(handle(), clientwidth, clientheight, dpi);
+    look::sizewindow(handle(), clientwidth, clientheight, dpi, dpicalls());
 }
 
 void Form1::load()

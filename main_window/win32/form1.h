@@ -21,7 +21,9 @@ public:
         static constexpr int Label2 = 102;
     };
 
-    Form1(orlinde::VerseSource& verses, Desktop desktop);
+    // Laid out with `dpicalls`.
+    Form1(orlinde::VerseSource& verses, Desktop desktop,
+          const DpiCalls& dpicalls = DpiCalls::system());
 
     // The program's start-up, run before the window is first shown (see Form1Core::load).
     void load();

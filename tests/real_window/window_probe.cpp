@@ -37,6 +37,7 @@
 //       Minimises or closes the program's shown window of that class, as its task bar button's
 //       menu does.
 
+#include "win32_common/dpi_calls.h"
 #include "win32_common/scoped_handles.h"
 #include "win32_common/unicode.h"
 
@@ -178,7 +179,7 @@ std::string snapshot()
                " width=" + std::to_string(place.right - place.left) +
                " height=" + std::to_string(place.bottom - place.top) +
                " client=" + std::to_string(client.right) + 'x' + std::to_string(client.bottom) +
-               " dpi=" + std::to_string(GetDpiForWindow(window)) + " xwindow=" +
+               " dpi=" + std::to_string(win32::DpiCalls::system().windowdpi(window)) + " xwindow=" +
                std::to_string(
                    reinterpret_cast<std::uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"))) +
                " path=" + quoted(programpath(window)) + " owner=" + ownerclass(window) +

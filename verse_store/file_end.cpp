@@ -1,6 +1,7 @@
 #include "file_end.h"
 
 #include "record_reader.h"
+#include "text_decoding.h"
 #include "text_source.h"
 #include "verse_file.h"
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace orlinde {
 
@@ -58,11 +60,11 @@ private:
 
 // Whether `head` and then `text`, a verse file's bytes from its start or a line's start on, end
 // inside a verse whose closing quote never came, as the record reader reads them.
-bool endsopen(std::string_view head, std::string_view text)
+bool endsopen(std::string_view head, std::string_view text, const LegacyCodePage& codepage)
 {
     JoinedSource bytes(head, text);
     TextSource decoded(bytes);
-    RecordReader reader(decoded);
+    RecordReader reader(decoded, codepage);
     while (!reader.atend())
         reader.readnext();
     return reader.leftopen();
@@ -106,6 +108,7 @@ struct Ending
 {
     bool lineended = true;            // the text is empty or ends with a line end
     std::optional<bool> open = false; // inside an unclosed verse; unknown when the looks disagree
+    bool legacy = false;              // its bytes outside ASCII are all in the legacy code page
 };
 
 std::string readtail(SystemFile& file, std::uint64_t from, std::uint64_t size,
@@ -145,41 +148,52 @@ std::optional<std::size_t> firstlinestart(std::string_view bytes, const Layout& 
     return std::nullopt;
 }
 
-Ending lookatend(SystemFile& file, std::uint64_t size, const Layout& layout, std::error_code& error)
+// Where a look at the last `look` bytes starts: the whole file when it is no longer, else on a
+// whole code unit.
+std::uint64_t lookstart(std::uint64_t size, std::uint64_t look, const Layout& layout)
+{
+    if (size - layout.textstart <= look)
+        return 0;
+    const std::uint64_t from = size - look;
+    return from + (from - layout.textstart) % layout.unit;
+}
+
+// `tail` is the file from `from` to its end, `size`: every look fits in it.
+Ending lookatend(std::string_view tail, std::uint64_t from, std::uint64_t size,
+                 const Layout& layout, const LegacyCodePage& codepage)
 {
     Ending ending;
     const bool half = (size - layout.textstart) % layout.unit != 0;
     const std::uint64_t textend = size - (half ? 1 : 0);
-    if (textend > layout.textstart) {
-        const std::string last = readtail(file, textend - layout.unit, textend, error);
-        if (error)
-            return ending;
-        ending.lineended = !half && islineend(unitat(last, 0, layout));
-    } else {
-        ending.lineended = !half;
-    }
+    ending.lineended =
+        textend > layout.textstart
+            ? !half && islineend(unitat(
+                           tail, static_cast<std::size_t>(textend - layout.unit - from), layout))
+            : !half;
 
     // A look that starts after the first line end it meets may start inside a verse opened
-    // before it: it is settled when it reads the same either way.
+    // before it, or inside a character: its lines are settled when they read the same either way.
+    const std::optional<std::size_t> tailstart =
+        from == 0 ? std::optional<std::size_t>(0) : firstlinestart(tail, layout);
+    ending.legacy =
+        !layout.order && layout.textstart == 0 && tailstart && legacyonly(tail.substr(*tailstart));
+
     const std::string mark = encoded(utf8mark, layout.order);
     const std::string opening = encoded("\"\r\n", layout.order);
     ending.open = std::nullopt;
     for (const std::uint64_t look : looks) {
-        if (size - layout.textstart <= look) {
-            ending.open = endsopen({}, readtail(file, 0, size, error));
+        const std::uint64_t start = lookstart(size, look, layout);
+        const std::string_view bytes = tail.substr(static_cast<std::size_t>(start - from));
+        if (start == 0) {
+            ending.open = endsopen({}, bytes, codepage);
             return ending;
         }
-        std::uint64_t from = size - look;
-        from += (from - layout.textstart) % layout.unit;
-        const std::string tail = readtail(file, from, size, error);
-        if (error)
-            return ending;
-        const std::optional<std::size_t> linestart = firstlinestart(tail, layout);
+        const std::optional<std::size_t> linestart = firstlinestart(bytes, layout);
         if (!linestart)
             continue;
-        const std::string_view lines = std::string_view(tail).substr(*linestart);
-        const bool asclosed = endsopen(mark, lines);
-        if (asclosed == endsopen(mark + opening, lines)) {
+        const std::string_view lines = bytes.substr(*linestart);
+        const bool asclosed = endsopen(mark, lines, codepage);
+        if (asclosed == endsopen(mark + opening, lines, codepage)) {
             ending.open = asclosed;
             return ending;
         }
@@ -187,17 +201,44 @@ Ending lookatend(SystemFile& file, std::uint64_t size, const Layout& layout, std
     return ending;
 }
 
+// What `bytes` read as, alone.
+std::vector<std::string> recordsin(std::string_view bytes, const LegacyCodePage& codepage)
+{
+    JoinedSource source({}, bytes);
+    RecordReader reader(source, codepage);
+    std::vector<std::string> records;
+    while (!reader.atend())
+        records.push_back(reader.readnext());
+    return records;
+}
+
+// The record's bytes in the legacy code page when the file is in it and they read as the record
+// does, else in the file's own encoding.
+std::string encodedrecord(const std::string& record, const Ending& ending, const Layout& layout,
+                          const LegacyCodePage& codepage)
+{
+    if (ending.legacy) {
+        const std::optional<std::string> inpage = codepage.encode(record);
+        if (inpage && recordsin(*inpage, codepage) == recordsin(record, codepage))
+            return *inpage;
+    }
+    return encoded(record, layout.order);
+}
+
 } // namespace
 
 std::string appendbytes(SystemFile& file, std::uint64_t size, std::string_view text,
-                        std::error_code& error)
+                        const LegacyCodePage& codepage, std::error_code& error)
 {
     const Layout layout = layoutof(file, size, error);
     if (error)
         return {};
-    const Ending ending = lookatend(file, size, layout, error);
+    // The end of the file is read once, as far back as the longest look.
+    const std::uint64_t from = lookstart(size, looks.back(), layout);
+    const std::string tail = readtail(file, from, size, error);
     if (error)
         return {};
+    const Ending ending = lookatend(tail, from, size, layout, codepage);
     const bool plain = !ending.open && readsasplainline(text);
     // Unknown and not plain: taken as closed, as it is when the file from the look on is all there
     // is.
@@ -211,7 +252,8 @@ std::string appendbytes(SystemFile& file, std::uint64_t size, std::string_view t
         bytes += encoded("\"", layout.order);
     if (half || closes || !ending.lineended)
         bytes += encoded("\r\n", layout.order);
-    bytes += encoded(plain ? encodeplainline(text) : encoderecord(text), layout.order);
+    bytes +=
+        encodedrecord(plain ? encodeplainline(text) : encoderecord(text), ending, layout, codepage);
     return bytes;
 }
 

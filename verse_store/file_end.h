@@ -1,5 +1,6 @@
 #pragma once
 
+#include "code_page.h"
 #include "file_io.h"
 
 #include <cstdint>
@@ -14,8 +15,11 @@ namespace orlinde {
 inline constexpr std::uint64_t lookback = 64 * 1024;
 
 // The bytes an Add writes at the end of `file`, `size` bytes long, so that the new record reads
-// as itself and no byte already there is cut, moved or written over. In the file's own encoding
-// (UTF-16 with its byte order when it starts as one, else UTF-8):
+// as itself and no byte already there is cut, moved or written over. In the file's own encoding:
+// UTF-16 with its byte order when it starts as one; `codepage` when the last `lookback` bytes
+// (from their first line on, unless they are the whole file) hold bytes outside ASCII, none of
+// them part of UTF-8, and the record reads back as itself from the bytes the code page gives it,
+// which no look-alike stands in for; else UTF-8.
 // - a UTF-16 file that ends in half a character gets the other half first: where the byte order
 //   allows, one that keeps it reading as U+FFFD, else a character that is no NUL, quote or line
 //   end;
@@ -25,8 +29,9 @@ inline constexpr std::uint64_t lookback = 64 * 1024;
 // Where a verse begins and ends is the record reader's to say: it reads the end of the file
 // twice, once as if a verse were open where it starts reading. When the two disagree even at
 // `lookback`, a verse on one line goes in as a plain line without quotes, which reads as itself
-// whether a verse is open there or not, and every verse before it reads as it did.
+// whether a verse is open there or not, and every verse before it reads as it did. The end of the
+// file is read once, its last `lookback` bytes at most.
 std::string appendbytes(SystemFile& file, std::uint64_t size, std::string_view text,
-                        std::error_code& error);
+                        const LegacyCodePage& codepage, std::error_code& error);
 
 } // namespace orlinde

@@ -54,7 +54,7 @@ class SystemFile
 public:
     enum class Mode {
         read,   // reading from the start
-        append, // reading, and writing at the end only; created when missing
+        append, // reading, and writing at the end only; never created (see createfile)
     };
 
     SystemFile() = default;
@@ -95,7 +95,8 @@ public:
     std::error_code lock(const LockWait& wait);
     // One try at that lock, without waiting.
     std::error_code trylock(bool& locked);
-    // Whether the file is still the one at its name: not removed or replaced since it was opened.
+    // Whether the file is still the one at its name: false only when it was removed, or another
+    // file stands at the name now. When the system cannot tell, it is taken to be.
     bool stillatname() const;
     // One write of all of `bytes` at the end of the file, wherever another writer left it;
     // `written` says how many of them went in, also when it fails.
@@ -103,12 +104,8 @@ public:
     // Cuts the file back to `size` bytes, less than it holds: only to take back what this handle
     // wrote.
     std::error_code cutback(std::uint64_t size);
-    // Returns once what was written is on the disk; for a file this handle created, its entry in
-    // the folder too.
+    // Returns once what was written is on the disk.
     std::error_code flush();
-    // Removes the file this handle created, if it is still empty and still at its name, and
-    // closes it.
-    void removeifcreatedempty();
     void close();
 
 private:
@@ -120,12 +117,12 @@ private:
 #endif
     std::uint64_t position_ = 0; // kept across letgo
     FileStamp stamp_;
-    bool created_ = false;
 };
 
 // Creates `path` with `bytes`, durably and only where nothing stands: written beside it, flushed
 // to the disk, then put in place without replacing anything. When something took the name
-// meanwhile it is left as it is, and that is no failure: nothing is created.
-std::error_code createfile(const std::string& path, std::string_view bytes);
+// meanwhile it is left as it is, and that is no failure: nothing is created, and `created` says
+// so.
+std::error_code createfile(const std::string& path, std::string_view bytes, bool& created);
 
 } // namespace orlinde

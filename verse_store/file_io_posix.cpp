@@ -132,15 +132,7 @@ SystemFile::SystemFile(const std::string& path, Mode mode, std::error_code& erro
     if (mode == Mode::read) {
         fd_ = openregular(path, O_RDONLY, stamp_, error);
     } else {
-        // Created only where nothing stands: O_EXCL follows no link, so a link to a missing file
-        // is left as it is, and no file appears at its target.
         fd_ = openregular(path, O_RDWR | O_APPEND, stamp_, error);
-        if (error == std::errc::no_such_file_or_directory) {
-            fd_ = openregular(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL, stamp_, error);
-            created_ = fd_ >= 0;
-        }
-        if (error == std::errc::file_exists)
-            fd_ = openregular(path, O_RDWR | O_APPEND, stamp_, error);
     }
     if (error == std::errc::no_such_file_or_directory && islink(path))
         error = versefile_errc::dangling_link;
@@ -153,7 +145,7 @@ SystemFile::~SystemFile()
 
 SystemFile::SystemFile(SystemFile&& other) noexcept
     : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), position_(other.position_),
-      stamp_(other.stamp_), created_(other.created_)
+      stamp_(other.stamp_)
 {
 }
 
@@ -165,7 +157,6 @@ SystemFile& SystemFile::operator=(SystemFile&& other) noexcept
         fd_ = std::exchange(other.fd_, -1);
         position_ = other.position_;
         stamp_ = other.stamp_;
-        created_ = other.created_;
     }
     return *this;
 }
@@ -250,8 +241,13 @@ bool SystemFile::stillatname() const
 {
     struct stat mine;
     struct stat atname;
-    return ::fstat(fd_, &mine) == 0 && mine.st_nlink > 0 && ::stat(path_.c_str(), &atname) == 0 &&
-           atname.st_dev == mine.st_dev && atname.st_ino == mine.st_ino;
+    if (::fstat(fd_, &mine) != 0)
+        return true;
+    if (mine.st_nlink == 0)
+        return false;
+    if (::stat(path_.c_str(), &atname) != 0)
+        return errno != ENOENT && errno != ENOTDIR;
+    return atname.st_dev == mine.st_dev && atname.st_ino == mine.st_ino;
 }
 
 std::error_code SystemFile::restamp()
@@ -275,45 +271,66 @@ std::error_code SystemFile::cutback(std::uint64_t size)
 
 std::error_code SystemFile::flush()
 {
-    if (::fsync(fd_) != 0)
-        return lasterror();
-    return created_ ? syncfolder(path_) : std::error_code();
+    return ::fsync(fd_) == 0 ? std::error_code() : lasterror();
 }
 
-void SystemFile::removeifcreatedempty()
+namespace {
+
+// Makes `path` a name for what `fd` is open on, a file without a name yet, only where nothing
+// stands: a link to a missing file, too, is left as it is.
+std::error_code namefile(int fd, const std::string& path)
 {
-    struct stat mine;
-    struct stat atname;
-    // Only the file this handle made, as it made it: not one another program put there since.
-    if (created_ && ::fstat(fd_, &mine) == 0 && mine.st_size == 0 &&
-        ::lstat(path_.c_str(), &atname) == 0 && atname.st_dev == mine.st_dev &&
-        atname.st_ino == mine.st_ino)
-        ::unlink(path_.c_str());
-    close();
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
+               ? std::error_code()
+               : lasterror();
 }
 
-std::error_code createfile(const std::string& path, std::string_view bytes)
+// Writes `bytes` to `fd` and flushes them to the disk.
+std::error_code writedurably(int fd, std::string_view bytes)
 {
-    const std::string building = buildingname(path);
-    FileStamp ignored;
-    std::error_code error;
-    // Made afresh, never through a link: what a run that ended half-way left there goes first.
-    ::unlink(building.c_str());
-    const int fd = openregular(building, O_WRONLY | O_CREAT | O_EXCL, ignored, error);
-    if (fd < 0)
-        return error;
     std::uint64_t written = 0;
-    error = writeall(fd, bytes, written);
+    std::error_code error = writeall(fd, bytes, written);
     if (!error && ::fsync(fd) != 0)
         error = lasterror();
-    if (::close(fd) != 0 && !error)
-        error = lasterror();
-    if (!error)
-        error = movenoreplace(building, path);
-    if (error) {
+    return error;
+}
+
+} // namespace
+
+std::error_code createfile(const std::string& path, std::string_view bytes, bool& created)
+{
+    created = false;
+    std::error_code error;
+    // Written without a name first, so a run that ends half-way leaves nothing behind.
+    const int unnamed = ::open(folderof(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        error = writedurably(unnamed, bytes);
+        if (!error)
+            error = namefile(unnamed, path);
+        ::close(unnamed);
+    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+        // A file system that cannot make a file without a name: one beside the verse file.
+        const std::string building = buildingname(path);
+        FileStamp ignored;
+        // Made afresh, never through a link: what a run that ended half-way left there goes first.
         ::unlink(building.c_str());
-        return error == std::errc::file_exists ? std::error_code() : error;
+        const int fd = openregular(building, O_WRONLY | O_CREAT | O_EXCL, ignored, error);
+        if (fd < 0)
+            return error;
+        error = writedurably(fd, bytes);
+        if (::close(fd) != 0 && !error)
+            error = lasterror();
+        if (!error)
+            error = movenoreplace(building, path);
+        if (error)
+            ::unlink(building.c_str());
+    } else {
+        return lasterror();
     }
+    if (error)
+        return error == std::errc::file_exists ? std::error_code() : error;
+    created = true;
     return syncfolder(path);
 }
 

@@ -77,15 +77,6 @@ bool linkstands(const std::string& path)
                       FILE_FLAG_OPEN_REPARSE_POINT) != nullptr;
 }
 
-// Whether anything at all stands at the name, a link to a missing file included: a new file
-// cannot be made there. Wine shows such a link neither as itself nor in a listing of the folder,
-// and moves a file over it, so this asks by making one, gone again as soon as it is made.
-bool namestands(const std::string& path)
-{
-    return !openhandle(path, DELETE, shareall, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE) &&
-           GetLastError() == ERROR_FILE_EXISTS;
-}
-
 // Far beyond any verse file's end, so the lock that serialises the writers never stands in the
 // way of a reader: Windows enforces the locks it grants on the bytes they cover.
 constexpr DWORD lockoffsethigh = 0x7FFFFFFF;
@@ -191,18 +182,6 @@ SystemFile::SystemFile(const std::string& path, Mode mode, std::error_code& erro
             error = versefile_errc::dangling_link;
             return;
         }
-        if (mode == Mode::append) {
-            handle = openhandle(path, access, shareall, CREATE_NEW);
-            created_ = handle != nullptr;
-            if (!handle && GetLastError() == ERROR_FILE_EXISTS) {
-                handle = openhandle(path, access, shareall, OPEN_EXISTING);
-                // Not there, yet a name stands: a link to a missing file.
-                if (!handle && GetLastError() == ERROR_FILE_NOT_FOUND) {
-                    error = versefile_errc::dangling_link;
-                    return;
-                }
-            }
-        }
     }
     if (!handle) {
         error = lasterror();
@@ -220,7 +199,7 @@ SystemFile::~SystemFile()
 
 SystemFile::SystemFile(SystemFile&& other) noexcept
     : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, nullptr)),
-      position_(other.position_), stamp_(other.stamp_), created_(other.created_)
+      position_(other.position_), stamp_(other.stamp_)
 {
 }
 
@@ -232,7 +211,6 @@ SystemFile& SystemFile::operator=(SystemFile&& other) noexcept
         handle_ = std::exchange(other.handle_, nullptr);
         position_ = other.position_;
         stamp_ = other.stamp_;
-        created_ = other.created_;
     }
     return *this;
 }
@@ -330,15 +308,19 @@ std::error_code SystemFile::trylock(bool& locked)
 bool SystemFile::stillatname() const
 {
     FILE_STANDARD_INFO standard;
-    if (!GetFileInformationByHandleEx(handle_, FileStandardInfo, &standard, sizeof standard) ||
-        standard.DeletePending)
+    if (!GetFileInformationByHandleEx(handle_, FileStandardInfo, &standard, sizeof standard))
+        return true;
+    if (standard.DeletePending)
         return false;
     const ScopedHandle atname = openhandle(path_, FILE_READ_ATTRIBUTES, shareall, OPEN_EXISTING);
+    if (!atname)
+        return GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND;
     FileStamp mine;
     FileStamp now;
     BY_HANDLE_FILE_INFORMATION info;
-    return atname && !stampof(handle_, mine, info) && !stampof(atname.get(), now, info) &&
-           mine.device == now.device && mine.file == now.file;
+    if (stampof(handle_, mine, info) || stampof(atname.get(), now, info))
+        return true;
+    return mine.device == now.device && mine.file == now.file;
 }
 
 std::error_code SystemFile::restamp()
@@ -365,35 +347,22 @@ std::error_code SystemFile::cutback(std::uint64_t size)
                : lasterror();
 }
 
-// Flushing a file's handle makes its entry in the folder durable too.
 std::error_code SystemFile::flush()
 {
     return FlushFileBuffers(handle_) ? std::error_code() : lasterror();
 }
 
-void SystemFile::removeifcreatedempty()
+std::error_code createfile(const std::string& path, std::string_view bytes, bool& created)
 {
-    LARGE_INTEGER bytes{};
-    // Deleted through a handle on this very file, never by its name, which another program may
-    // have taken meanwhile.
-    if (created_ && GetFileSizeEx(handle_, &bytes) && bytes.QuadPart == 0) {
-        const ScopedHandle deleter(ReOpenFile(handle_, DELETE, shareall, 0));
-        FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
-        if (deleter.get() != INVALID_HANDLE_VALUE)
-            SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &disposition,
-                                       sizeof disposition);
-    }
-    close();
-}
-
-std::error_code createfile(const std::string& path, std::string_view bytes)
-{
+    created = false;
     const std::string building = buildingname(path);
     std::error_code error;
     {
         // Made afresh: what a run that ended half-way left there goes first.
         DeleteFileW(widen(building).c_str());
-        const ScopedHandle file = openhandle(building, GENERIC_WRITE, 0, CREATE_NEW);
+        // Its name can go whatever becomes of the handle.
+        const ScopedHandle file =
+            openhandle(building, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW);
         if (!file)
             return lasterror();
         std::uint64_t written = 0;
@@ -401,14 +370,22 @@ std::error_code createfile(const std::string& path, std::string_view bytes)
         if (!error && !FlushFileBuffers(file.get()))
             error = lasterror();
     }
-    // Without MOVEFILE_REPLACE_EXISTING nothing that stands at the name is replaced.
-    if (!error && namestands(path))
-        error = {ERROR_ALREADY_EXISTS, std::system_category()};
-    if (!error &&
-        !MoveFileExW(widen(building).c_str(), widen(path).c_str(), MOVEFILE_WRITE_THROUGH))
+    // A second name for the file replaces nothing that stands at the name, a link to a missing
+    // file included, which wine would move a file over; a file system without such names (FAT)
+    // moves it there, never over anything either.
+    if (!error && !CreateHardLinkW(widen(path).c_str(), widen(building).c_str(), nullptr)) {
         error = lasterror();
-    if (!error)
+        if (!nametaken(error))
+            error =
+                MoveFileExW(widen(building).c_str(), widen(path).c_str(), MOVEFILE_WRITE_THROUGH)
+                    ? std::error_code()
+                    : lasterror();
+    }
+    if (!error) {
+        DeleteFileW(widen(building).c_str());
+        created = true;
         return {};
+    }
     DeleteFileW(widen(building).c_str());
     return nametaken(error) ? std::error_code() : error;
 }

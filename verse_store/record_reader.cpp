@@ -22,17 +22,11 @@ bool blank(int c)
     return c == ' ' || c == '\t';
 }
 
-std::string decode(std::string&& raw, std::uint64_t textlength)
-{
-    if (textlength < raw.size())
-        raw.resize(static_cast<std::size_t>(textlength));
-    return decodetext(std::move(raw), RecordReader::maxtextbytes);
-}
-
 } // namespace
 
-RecordReader::RecordReader(ByteSource& source)
-    : source_(source), buffer_(std::make_unique_for_overwrite<char[]>(buffersize))
+RecordReader::RecordReader(ByteSource& source, LegacyCodePage codepage)
+    : source_(source), codepage_(codepage),
+      buffer_(std::make_unique_for_overwrite<char[]>(buffersize))
 {
 }
 
@@ -178,7 +172,7 @@ std::string RecordReader::readquoted()
             std::string text(begin, quote);
             pos_ += count;
             readlineend(nullptr);
-            return decodetext(std::move(text), maxtextbytes);
+            return decodetext(std::move(text), maxtextbytes, codepage_);
         }
     }
     std::string raw;
@@ -220,6 +214,13 @@ std::string RecordReader::readunquoted()
     readline(raw, length);
     readlineend(nullptr);
     return decode(std::move(raw), length);
+}
+
+std::string RecordReader::decode(std::string&& raw, std::uint64_t textlength) const
+{
+    if (textlength < raw.size())
+        raw.resize(static_cast<std::size_t>(textlength));
+    return decodetext(std::move(raw), maxtextbytes, codepage_);
 }
 
 } // namespace orlinde

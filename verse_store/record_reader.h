@@ -1,5 +1,7 @@
 #pragma once
 
+#include "code_page.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,15 +30,16 @@ public:
 // - a quoted record ends at the last double quote of the line where it ends; when its first line
 //   has no other quote it goes on, line breaks included, up to a line that has one; when the file
 //   ends first, the record is the rest of its first line and reading goes on at the next line;
-// - bytes that are not UTF-8 are read as Windows-1252;
-// - a record longer than `maxtextbytes` is cut to that many bytes of text, and reading goes on
-//   after its end.
+// - bytes that are not UTF-8 are read in `codepage` (see decodetext);
+// - a record longer than `maxtextbytes` is cut to that many bytes of text, never inside a
+//   character, and reading goes on after its end.
 class RecordReader
 {
 public:
     static constexpr std::size_t maxtextbytes = 64 * 1024;
 
-    explicit RecordReader(ByteSource& source);
+    explicit RecordReader(ByteSource& source,
+                          LegacyCodePage codepage = LegacyCodePage(usercodepage()));
 
     // True when no record follows the reading position.
     bool atend();
@@ -71,8 +74,10 @@ private:
     void keep(std::string& raw, const char* bytes, std::size_t count) const;
     std::string readquoted();
     std::string readunquoted();
+    std::string decode(std::string&& raw, std::uint64_t textlength) const;
 
     ByteSource& source_;
+    LegacyCodePage codepage_;
     std::unique_ptr<char[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t length_ = 0;

@@ -1,6 +1,6 @@
 #include "text_decoding.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -8,17 +8,13 @@ namespace orlinde {
 
 namespace {
 
-// Windows-1252 for 0x80 to 0x9F; its five unassigned bytes map to the C1 controls of the same
-// value, as Windows itself does. From 0xA0 on it is Latin-1.
-constexpr std::array<char16_t, 32> cp1252high = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+// The lowest trail byte of every code page of two bytes: a lead byte before anything lower, a
+// quote or a line end among them, stands alone and leaves that byte to be read as itself.
+constexpr unsigned char lowesttrailbyte = 0x40;
 
 std::size_t encodedsize(char32_t c)
 {
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
 void appendutf8(std::string& out, char32_t c)
@@ -28,8 +24,13 @@ void appendutf8(std::string& out, char32_t c)
     } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
         out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
+    } else if (c < 0x10000) {
         out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
@@ -40,35 +41,51 @@ bool continuation(std::uint8_t b)
     return (b & 0xC0) == 0x80;
 }
 
-// The length of the valid UTF-8 sequence at the start of `s`, or 0 when there is none.
-std::size_t validsequence(std::string_view s)
+// How the UTF-8 sequence at the start of `s` goes: the bytes it needs, and how many of them `s`
+// has that fit it; nothing fits when it cannot start one.
+struct Sequence
+{
+    std::size_t length = 0;
+    std::size_t fitting = 0;
+};
+
+Sequence sequenceat(std::string_view s)
 {
     const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
     const std::uint8_t lead = b(0);
     if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
+        return {1, 1};
+    Sequence sequence;
     std::uint8_t low = 0x80;  // the allowed range of the second byte excludes overlong forms,
     std::uint8_t high = 0xBF; // surrogates and code points past U+10FFFF
     if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
+        sequence.length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
+        sequence.length = 3;
         low = lead == 0xE0 ? 0xA0 : 0x80;
         high = lead == 0xED ? 0x9F : 0xBF;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
+        sequence.length = 4;
         low = lead == 0xF0 ? 0x90 : 0x80;
         high = lead == 0xF4 ? 0x8F : 0xBF;
     } else {
-        return 0;
+        return {};
     }
-    if (s.size() < length || b(1) < low || b(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (!continuation(b(i)))
-            return 0;
-    return length;
+    sequence.fitting = 1;
+    if (s.size() < 2 || b(1) < low || b(1) > high)
+        return sequence;
+    for (sequence.fitting = 2; sequence.fitting < std::min(sequence.length, s.size());
+         ++sequence.fitting)
+        if (!continuation(b(sequence.fitting)))
+            break;
+    return sequence;
+}
+
+// The length of the valid UTF-8 sequence at the start of `s`, or 0 when there is none.
+std::size_t validsequence(std::string_view s)
+{
+    const Sequence sequence = sequenceat(s);
+    return sequence.fitting == sequence.length ? sequence.length : 0;
 }
 
 std::uint64_t load8(const char* p)
@@ -111,33 +128,94 @@ std::size_t validprefix(std::string_view s)
     return i;
 }
 
+// Whether `rest`, what follows the valid UTF-8 at the start of a text, is only a character cut
+// off at its end, as where the reader cuts a long record.
+bool cutcharacter(std::string_view rest)
+{
+    const Sequence sequence = sequenceat(rest);
+    return sequence.fitting == rest.size() && rest.size() < sequence.length;
+}
+
+// The character of the code page at the start of `s`, and how many bytes it takes.
+std::pair<char32_t, std::size_t> legacycharacter(std::string_view s, const LegacyCodePage& codepage)
+{
+    const auto lead = static_cast<unsigned char>(s[0]);
+    if (lead < 0x80)
+        return {lead, 1};
+    if (!codepage.leadbyte(lead))
+        return {codepage.decode(lead), 1};
+    if (s.size() < 2 || static_cast<unsigned char>(s[1]) < lowesttrailbyte)
+        return {undefinedcharacter, 1};
+    return {codepage.decode(lead, static_cast<unsigned char>(s[1])), 2};
+}
+
+// The longest start of UTF-8 `text` that ends on a character boundary and has at most `maxbytes`.
+std::size_t utf8cut(std::string_view text, std::size_t maxbytes)
+{
+    if (text.size() <= maxbytes)
+        return text.size();
+    std::size_t cut = maxbytes;
+    while (cut > 0 && continuation(static_cast<std::uint8_t>(text[cut])))
+        --cut;
+    return cut;
+}
+
+// What a line of the file is, by the bytes outside ASCII in it.
+enum class LineText { ascii, utf8, legacy };
+
+LineText linetext(std::string_view line)
+{
+    if (ascii(line))
+        return LineText::ascii;
+    return validprefix(line) == line.size() ? LineText::utf8 : LineText::legacy;
+}
+
 } // namespace
 
-std::string decodetext(std::string bytes, std::size_t maxbytes)
+std::string decodetext(std::string bytes, std::size_t maxbytes, const LegacyCodePage& codepage)
 {
-    if (bytes.size() <= maxbytes && (ascii(bytes) || validprefix(bytes) == bytes.size()))
+    const std::string_view all(bytes);
+    const std::size_t valid = ascii(all) ? all.size() : validprefix(all);
+    if (valid == all.size() && all.size() <= maxbytes)
         return bytes;
 
     std::string out;
-    out.reserve(bytes.size() < maxbytes ? bytes.size() : maxbytes);
     std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::size_t length = validsequence(bytes.substr(i));
-        if (length > 0) {
-            if (out.size() + length > maxbytes)
-                break;
-            out.append(bytes, i, length);
-            i += length;
-            continue;
-        }
-        const auto b = static_cast<std::uint8_t>(bytes[i]);
-        const char32_t c = b < 0xA0 ? cp1252high[b - 0x80] : b;
-        if (out.size() + encodedsize(c) > maxbytes)
+    if (valid == all.size() || cutcharacter(all.substr(valid))) {
+        i = utf8cut(all.substr(0, valid), maxbytes);
+        out.assign(all.substr(0, i));
+        if (i < valid)
+            return out;
+    }
+    // Text in the code page, or what is left after UTF-8.
+    out.reserve(std::min(all.size(), maxbytes));
+    while (i < all.size()) {
+        const auto [character, length] = legacycharacter(all.substr(i), codepage);
+        if (out.size() + encodedsize(character) > maxbytes)
             break;
-        appendutf8(out, c);
-        ++i;
+        appendutf8(out, character);
+        i += length;
     }
     return out;
+}
+
+bool legacyonly(std::string_view bytes)
+{
+    bool legacy = false;
+    while (!bytes.empty()) {
+        const std::size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
+        switch (linetext(bytes.substr(0, end))) {
+        case LineText::ascii:
+            break;
+        case LineText::utf8:
+            return false;
+        case LineText::legacy:
+            legacy = true;
+            break;
+        }
+        bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    }
+    return legacy;
 }
 
 } // namespace orlinde

@@ -63,6 +63,8 @@ public:
             return "It is in use by another program";
         case versefile_errc::replaced:
             return "Another program kept replacing it while the verse was written";
+        case versefile_errc::changed:
+            return "Another program changed it while the verse was written";
         }
         return "Unknown error";
     }

@@ -49,6 +49,7 @@ enum class versefile_errc {
     dangling_link, // a link whose target is missing: never replaced by a new file
     in_use,        // another program holds the writers' lock and does not let go
     replaced,      // another program put a new file at the name while it was written, twice
+    changed,       // another program wrote to it, without the lock, while the verse was written
 };
 std::error_code make_error_code(versefile_errc e);
 

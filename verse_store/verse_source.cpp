@@ -53,8 +53,8 @@ private:
 
 struct VerseSource::Reading
 {
-    Reading(const std::string& path, std::error_code& error)
-        : source(path, error), text(source), reader(text)
+    Reading(const std::string& path, LegacyCodePage codepage, std::error_code& error)
+        : source(path, error), text(source), reader(text, codepage)
     {
     }
 
@@ -80,7 +80,10 @@ private:
 
 } // namespace
 
-VerseSource::VerseSource(std::string file) : file_(std::move(file)) {}
+VerseSource::VerseSource(std::string file, LegacyCodePage codepage)
+    : file_(std::move(file)), codepage_(codepage)
+{
+}
 
 VerseSource::~VerseSource() = default;
 
@@ -88,7 +91,7 @@ std::error_code VerseSource::open()
 {
     close();
     std::error_code error;
-    auto reading = std::make_unique<Reading>(file_, error);
+    auto reading = std::make_unique<Reading>(file_, codepage_, error);
     if (error)
         return error;
     reading->source.letgo();
@@ -167,7 +170,8 @@ void VerseSource::builddefaults()
     std::string contents;
     for (const std::string_view verse : defaultverses)
         contents += encoderecord(verse);
-    if (const std::error_code error = createfile(file_, contents))
+    bool created = false;
+    if (const std::error_code error = createfile(file_, contents, created))
         throw VerseFileError("create", file_, error);
 }
 
@@ -176,9 +180,9 @@ namespace {
 // How often an Add takes the file at the name again when it was removed or replaced while the
 // Add waited for the lock.
 constexpr int lockattempts = 3;
-// How many files at the name an Add writes its verse to, when another program puts a new one
-// there while it writes.
-constexpr int replacedattempts = 2;
+// How often an Add starts again when another program changed the file under it: put a new file
+// at the name, or wrote to it without the lock, between the Add's look at its end and its write.
+constexpr int writeattempts = 3;
 
 // The file at the name, locked for writing. One that was removed or replaced while this waited
 // for the lock (another Add that failed took back the file it made; a script moved a new file
@@ -212,12 +216,11 @@ std::string VerseSource::takeback(SystemFile& file, std::uint64_t oldsize, std::
         return "Part of the verse may stand at the end of the file.";
     if (file.stamp().size != oldsize + written)
         return "Another program wrote to the file meanwhile: part of the verse stays in it.";
-    std::error_code error = file.cutback(oldsize);
-    if (!error)
-        error = file.flush();
-    if (error)
+    if (const std::error_code error = file.cutback(oldsize))
         return "Part of the verse stays at the end of the file: " + systemreason(error) + ".";
-    // As it was, the file reads as it did: reading goes on where it was.
+    // As it was, the file reads as it did, even if the cut is not on the disk yet: reading goes
+    // on where it was.
+    static_cast<void>(file.flush());
     if (readingcurrent && !file.restamp())
         reading_->source.file().takestamp(file.stamp());
     return {};
@@ -225,11 +228,28 @@ std::string VerseSource::takeback(SystemFile& file, std::uint64_t oldsize, std::
 
 void VerseSource::append(std::string_view text, const LockWait& wait)
 {
-    // A new file another program put at the name while the verse was written gets it instead:
-    // the verse belongs in the file the user will open.
-    for (int attempt = 0; attempt < replacedattempts; ++attempt) {
+    bool nametaken = false;
+    for (int attempt = 0; attempt < writeattempts; ++attempt) {
         std::error_code error;
         SystemFile file = lockedatname(file_, wait, error);
+        if (error == std::errc::no_such_file_or_directory) {
+            // Not there, though a name was taken a moment ago: a link to a missing file.
+            if (nametaken)
+                throw VerseFileError("append to", file_, versefile_errc::dangling_link);
+            // A new file is made beside the name and put there whole, so no crash leaves an empty
+            // one. When another program took the name meanwhile, the verse goes at its end.
+            bool created = false;
+            error = createfile(file_, encoderecord(text), created);
+            nametaken = !error && !created;
+            if (error)
+                throw VerseFileError("append to", file_, error,
+                                     created ? "The file holds the verse, but part of the verse "
+                                               "may not be on the disk yet."
+                                             : "");
+            if (created)
+                return;
+            continue;
+        }
         // Under the writers' lock no other writer of ours runs between the look at the end and
         // the write.
         if (!error)
@@ -237,7 +257,11 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
         const FileStamp before = file.stamp();
         const bool readingcurrent = !error && reading_ && reading_->source.file().stamp() == before;
         const std::string bytes =
-            error ? std::string() : appendbytes(file, before.size, text, error);
+            error ? std::string() : appendbytes(file, before.size, text, codepage_, error);
+        // A program that does not take the lock may still have written meanwhile: then the bytes
+        // were made for an end that is gone, and the Add looks again.
+        if (!error && !(error = file.restamp()) && file.stamp().size != before.size)
+            continue;
         std::uint64_t written = 0;
         if (!error)
             error = file.append(bytes, written);
@@ -246,10 +270,12 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
         if (error) {
             const std::string aftermath =
                 file.isopen() ? takeback(file, before.size, written, readingcurrent) : "";
-            if (file.isopen())
-                file.removeifcreatedempty();
             throw VerseFileError("append to", file_, error, aftermath);
         }
+        if (!file.restamp() && file.stamp().size != before.size + written)
+            throw VerseFileError("append to", file_, versefile_errc::changed,
+                                 "Part of the verse stays at its end, after what the other program "
+                                 "wrote, and may not read as it was typed.");
         if (file.stillatname())
             return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "code_page.h"
 #include "file_io.h"
 #include "verse_file.h"
 
@@ -24,8 +25,10 @@ using VerseOutcome = std::optional<std::string>;
 class VerseSource
 {
 public:
-    // `file` is the verse file's path in UTF-8.
-    explicit VerseSource(std::string file = std::string(versefilename));
+    // `file` is the verse file's path in UTF-8; bytes in it that are not UTF-8 are read in
+    // `codepage`, and a verse is added in it where the file is (see appendbytes).
+    explicit VerseSource(std::string file = std::string(versefilename),
+                         LegacyCodePage codepage = LegacyCodePage(usercodepage()));
     ~VerseSource();
     VerseSource(const VerseSource&) = delete;
     VerseSource& operator=(const VerseSource&) = delete;
@@ -58,13 +61,13 @@ public:
     // nor a crash leaves a half-written file, and a file that took the name meanwhile is kept as
     // it is: then nothing is built. Throws VerseFileError.
     void builddefaults();
-    // Adds one record at the end, creating the file when it is missing, in one write opened for
-    // appending that no other writer of ours can split: it never cuts, moves or writes over a byte
-    // already there (see appendbytes). While another program holds the writers' lock, `wait` is
-    // called between tries, for about two seconds at most. Returns once the record is on the disk
-    // in the file at the name. On failure VerseFileError says why, and what the failure left: the
-    // file is as it was when what was written is provably this Add's alone (a file this Add
-    // created is removed again).
+    // Adds one record at the end in one write opened for appending that no other writer of ours
+    // can split: it never cuts, moves or writes over a byte already there (see appendbytes). A
+    // missing file is made beside the name and put there whole. While another program holds the
+    // writers' lock, `wait` is called between tries, for about two seconds at most. Returns once
+    // the record is on the disk in the file at the name. On failure VerseFileError says why, and
+    // what the failure left: the file is as it was when what was written is provably this Add's
+    // alone.
     void append(std::string_view text, const LockWait& wait = {});
 
 private:
@@ -75,6 +78,7 @@ private:
                          bool readingcurrent);
 
     std::string file_;
+    LegacyCodePage codepage_;
     std::unique_ptr<Reading> reading_;
 };
 

@@ -193,20 +193,20 @@ INSTANTIATE_TEST_SUITE_P(Halves, HalfCharacterAtTheEnd,
                                           testing::Values(Encoding::utf16little,
                                                           Encoding::utf16big)));
 
+// Numbered lines without a quote, more than an Add looks back at.
+std::string plainlines()
+{
+    std::string lines;
+    for (int i = 0; lines.size() <= orlinde::lookback + orlinde::lookback / 4; ++i)
+        lines += "line " + std::to_string(i) + " of a long file\r\n";
+    return lines;
+}
+
 // The end of a file whose last verse opened further back than an Add looks: whether a verse is
 // still open there cannot be told, so a verse on one line goes in as a plain line, which reads as
 // itself either way, and every verse before it reads as it did.
 class FarBack : public FileEnd, public testing::WithParamInterface<Encoding>
 {
-protected:
-    // Numbered lines without a quote, more than an Add looks back at.
-    static std::string plainlines()
-    {
-        std::string lines;
-        for (int i = 0; lines.size() <= orlinde::lookback + orlinde::lookback / 4; ++i)
-            lines += "line " + std::to_string(i) + " of a long file\r\n";
-        return lines;
-    }
 };
 
 TEST_P(FarBack, AVerseOpenedFurtherBackStaysAsItReads)
@@ -258,6 +258,76 @@ TEST_P(FarBack, AnOpenVerseWithinTheLookIsClosedAtTheEnd)
 INSTANTIATE_TEST_SUITE_P(Encodings, FarBack,
                          testing::Values(Encoding::utf8, Encoding::utf16little,
                                          Encoding::utf16big));
+
+// A file saved in an older code page keeps it: a verse whose every character is in it goes in in
+// it, any other in UTF-8, as does every verse added to a file in UTF-8. The Add tells by the bytes
+// outside ASCII at the end of the file, as far back as it looks.
+struct CodePageAddCase
+{
+    const char* name;
+    unsigned codepage;
+    std::string file;
+    std::string verse;
+    std::string added;
+};
+
+class AddInCodePage : public FileEnd, public testing::WithParamInterface<CodePageAddCase>
+{
+};
+
+TEST_P(AddInCodePage, WritesTheVerseInTheFilesEncodingAndItReadsAsItself)
+{
+    const CodePageAddCase& c = GetParam();
+    const orlinde::LegacyCodePage codepage(c.codepage);
+    writebytes(file, c.file);
+    orlinde::VerseSource source(utf8(file), codepage);
+    source.append(c.verse);
+    const std::string bytes = readbytes(file);
+    EXPECT_EQ(bytes.substr(0, c.file.size()), c.file);
+    EXPECT_EQ(bytes.substr(c.file.size()), c.added);
+
+    MemorySource memory(bytes, orlinde::RecordReader::maxtextbytes);
+    orlinde::RecordReader reader(memory, codepage);
+    std::string last;
+    while (!reader.atend())
+        last = reader.readnext();
+    EXPECT_EQ(last, c.verse);
+}
+
+const std::string cafe1252 = "\"Caf\xE9 au lait\"\r\n";
+const std::string zoe = "Zo\xC3\xAB prays";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AddInCodePage,
+    testing::Values(
+        CodePageAddCase{"cp1252", 1252, cafe1252, zoe, "\"Zo\xEB prays\"\r\n"},
+        // 1252 has no omega, and no look-alike stands in for it.
+        CodePageAddCase{"cp1252_verse_beyond_it", 1252, cafe1252, zoe + " \xCE\xA9",
+                        "\"" + zoe + " \xCE\xA9\"\r\n"},
+        // Its bytes in 1252, C3 A9, would read as the UTF-8 of another letter.
+        CodePageAddCase{"cp1252_verse_that_would_read_as_utf8", 1252, cafe1252, "\xC3\x83\xC2\xA9",
+                        "\"\xC3\x83\xC2\xA9\"\r\n"},
+        // So would C3 A9 EB: the last byte reads as a character cut off at the end of the verse.
+        CodePageAddCase{"cp1252_verse_that_would_read_as_utf8_before_its_end", 1252, cafe1252,
+                        "\xC3\x83\xC2\xA9\xC3\xAB", "\"\xC3\x83\xC2\xA9\xC3\xAB\"\r\n"},
+        CodePageAddCase{"cp1252_closing_an_open_verse", 1252, "\"Caf\xE9", zoe,
+                        "\"\r\n\"Zo\xEB prays\"\r\n"},
+        CodePageAddCase{"cp1251", 1251, "\"\xCE\xF2\xF7\xE5 \xED\xE0\xF8\"\r\n",
+                        "\xD0\x94\xD0\xB0 \xD0\xB1\xD1\x83\xD0\xB4\xD0\xB5\xD1\x82 "
+                        "\xD0\xB2\xD0\xBE\xD0\xBB\xD1\x8F",
+                        "\"\xC4\xE0 \xE1\xF3\xE4\xE5\xF2 \xE2\xEE\xEB\xFF\"\r\n"},
+        CodePageAddCase{"cp932", 932, "\"\x8E\xE5\x82\xCC\x8B\x46\x82\xE8\"\r\n",
+                        "\xE7\xA5\x88\xE3\x82\x8A", "\"\x8B\x46\x82\xE8\"\r\n"},
+        CodePageAddCase{"utf8", 1252, "\"Caf\xC3\xA9 au lait\"\r\n", zoe, "\"" + zoe + "\"\r\n"},
+        CodePageAddCase{"utf8_and_cp1252", 1252, cafe1252 + "\"Caf\xC3\xA9\"\r\n", zoe,
+                        "\"" + zoe + "\"\r\n"},
+        CodePageAddCase{"ascii", 1252, "\"Amen\"\r\n", zoe, "\"" + zoe + "\"\r\n"},
+        // Only the end of the file counts, as far as an Add looks.
+        CodePageAddCase{"cp1252_beyond_the_look", 1252, cafe1252 + plainlines(), zoe, zoe + "\r\n"},
+        CodePageAddCase{"cp1252_after_utf8_beyond_the_look", 1252,
+                        "\"Caf\xC3\xA9\"\r\n" + plainlines() + cafe1252, zoe,
+                        "\"Zo\xEB prays\"\r\n"}),
+    [](const testing::TestParamInfo<CodePageAddCase>& info) { return info.param.name; });
 
 // Saved as UTF-16 without a byte-order mark: the quote that opens the first verse tells the order.
 class Utf16WithoutAMark : public FileEnd, public testing::WithParamInterface<ByteOrder>

@@ -1,6 +1,7 @@
 #include "memory_source.h"
 #include "reading_cases.h"
 #include "record_reader.h"
+#include "text_source.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using orlinde::RecordReader;
 std::vector<std::string> readall(const std::string& bytes, std::size_t chunk)
 {
     MemorySource source(bytes, chunk);
-    RecordReader reader(source);
+    RecordReader reader(source, orlinde::LegacyCodePage(1252));
     std::vector<std::string> records;
     while (!reader.atend())
         records.push_back(reader.readnext());
@@ -70,6 +71,73 @@ TEST(LongRecords, MultiLineRecordIsCutAtACharacterBoundary)
     EXPECT_EQ(records[0], text.substr(0, RecordReader::maxtextbytes - 1));
     EXPECT_EQ(records[1], "next");
 }
+
+enum class CapEncoding { utf8, utf16, cp932 };
+
+struct CapCase
+{
+    const char* name;
+    CapEncoding encoding;
+    std::string character; // in UTF-8
+    std::string inthefile; // its bytes in the file's encoding
+};
+
+// With how many bytes of text before the cap the character starts.
+class CharacterAtTheCap : public testing::TestWithParam<std::tuple<CapCase, std::size_t>>
+{
+};
+
+TEST_P(CharacterAtTheCap, IsTakenWholeOrNotAtAll)
+{
+    const auto& [c, room] = GetParam();
+    const std::string filler(RecordReader::maxtextbytes - room, 'x');
+    std::string text = filler;
+    for (int i = 0; i < 4; ++i)
+        text += c.character;
+    text += "\r\nnext\r\n";
+    std::string bytes;
+    switch (c.encoding) {
+    case CapEncoding::utf8:
+        bytes = text;
+        break;
+    case CapEncoding::utf16:
+        bytes = "\xFF\xFE" + orlinde::toutf16(text, orlinde::ByteOrder::little);
+        break;
+    case CapEncoding::cp932:
+        bytes = filler;
+        for (int i = 0; i < 4; ++i)
+            bytes += c.inthefile;
+        bytes += "\r\nnext\r\n";
+        break;
+    }
+    MemorySource source(bytes, 4096);
+    orlinde::TextSource decoded(source);
+    RecordReader reader(decoded, orlinde::LegacyCodePage(932));
+    std::vector<std::string> records;
+    while (!reader.atend())
+        records.push_back(reader.readnext());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], c.character.size() <= room ? filler + c.character : filler);
+    EXPECT_EQ(records[1], "next");
+}
+
+// Characters of two, three and four bytes in UTF-8, starting one and two bytes before the cap.
+INSTANTIATE_TEST_SUITE_P(
+    Cap, CharacterAtTheCap,
+    testing::Combine(
+        testing::Values(CapCase{"utf8_two", CapEncoding::utf8, "\xC3\xA9", ""},
+                        CapCase{"utf8_three", CapEncoding::utf8, "\xE2\x82\xAC", ""},
+                        CapCase{"utf8_four", CapEncoding::utf8, "\xF0\x9F\x99\x8F", ""},
+                        CapCase{"utf16_two", CapEncoding::utf16, "\xC3\xA9", ""},
+                        CapCase{"utf16_three", CapEncoding::utf16, "\xE2\x82\xAC", ""},
+                        CapCase{"utf16_surrogates", CapEncoding::utf16, "\xF0\x9F\x99\x8F", ""},
+                        CapCase{"cp932_degree", CapEncoding::cp932, "\xC2\xB0", "\x81\x8B"},
+                        CapCase{"cp932_hiragana", CapEncoding::cp932, "\xE3\x81\x82", "\x82\xA0"}),
+        testing::Values(1, 2)),
+    [](const testing::TestParamInfo<std::tuple<CapCase, std::size_t>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" +
+               std::to_string(std::get<1>(info.param)) + "_before";
+    });
 
 TEST(Atend, DoesNotMoveTheReadingPosition)
 {

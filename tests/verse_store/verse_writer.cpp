@@ -1,9 +1,12 @@
-// Writes the verse file the way Orlinde does, from a process of its own, for the tests of what
-// happens when several programs write at once or a write is watched from outside.
+// Writes and reads the verse file the way Orlinde does, from a process of its own, for the tests of
+// what happens when several programs write at once, or a write is watched, stopped or made to fail
+// from outside.
 //   verse_writer append FILE TEXT
 //   verse_writer appendmany FILE COUNT SIZE TAG   COUNT records of SIZE bytes: TAG:index:xxx...
 //   verse_writer build FILE
-// Exits with 1 and the failure on standard error when a write fails.
+//   verse_writer list FILE   the records as the program reads them, one a line in brackets, with
+//                            a backslash, CR and LF in them written \\, \r and \n
+// Exits with 1 and the failure on standard error when a write or a read fails.
 
 #include "numbered_verse.h"
 #include "verse_source.h"
@@ -11,16 +14,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <string_view>
 
 namespace {
 
 int usage()
 {
-    std::fputs(
-        "usage: verse_writer append FILE TEXT | appendmany FILE COUNT SIZE TAG | build FILE\n",
-        stderr);
+    std::fputs("usage: verse_writer append FILE TEXT | appendmany FILE COUNT SIZE TAG | build FILE "
+               "| list FILE\n",
+               stderr);
     return 2;
+}
+
+// One record a line, so records that hold line breaks are told apart by a plain comparison.
+void printrecord(std::string_view text)
+{
+    std::string line = "[";
+    for (const char c : text) {
+        if (c == '\\')
+            line += "\\\\";
+        else if (c == '\r')
+            line += "\\r";
+        else if (c == '\n')
+            line += "\\n";
+        else
+            line += c;
+    }
+    line += "]\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 } // namespace
@@ -41,6 +63,10 @@ int main(int argc, char* argv[])
                 verses.append(numberedverse(argv[5], i, size));
         } else if (command == "build" && argc == 3) {
             verses.builddefaults();
+        } else if (command == "list" && argc == 3) {
+            verses.openorthrow();
+            while (!verses.atend())
+                printrecord(verses.readnext());
         } else {
             return usage();
         }

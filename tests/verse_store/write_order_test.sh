@@ -29,18 +29,20 @@ inorder() {
     done
 }
 # LeakSanitizer cannot work under a tracer.
-traced() { ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -qq -e trace=openat,write,fsync,fdatasync,rename,renameat,renameat2,flock,close -o "$work/trace" "$@"; }
+traced() { ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -qq -e trace=openat,write,fsync,fdatasync,rename,renameat,renameat2,link,linkat,flock,close -o "$work/trace" "$@"; }
 
-echo "the default file: written beside, flushed, closed, moved into place without replacing anything, then the folder flushed"
+echo "the default file: written without a name, flushed, then named without replacing anything, then the folder flushed"
 mkdir "$work/build"
 traced "$writer" build "$work/build/prayerv.txt"
-new=$(grep -E 'openat\(.*prayerv\.txt\.[0-9]+\.new".*= [0-9]+$' "$work/trace" | head -n 1 | sed 's/.*= //')
-[ -n "$new" ] || fail "the file was not built beside the verse file: $(cat "$work/trace")"
+new=$(grep -E "openat\(.*\"$work/build\".*O_TMPFILE.*= [0-9]+\$" "$work/trace" | head -n 1 | sed 's/.*= //')
+[ -n "$new" ] || fail "the file was not written without a name first: $(cat "$work/trace")"
 folder=$(grep -E "openat\(.*\"$work/build\".*O_DIRECTORY.*= [0-9]+\$" "$work/trace" | head -n 1 | sed 's/.*= //')
 [ -n "$folder" ] || fail "the folder was never opened to be flushed: $(cat "$work/trace")"
-inorder "write\($new, \"\\\\\"1 Thessalonians" "fsync\($new\)" "close\($new\)" \
-    "renameat2\(.*prayerv\.txt\.[0-9]+\.new\".*prayerv\.txt\", RENAME_NOREPLACE\)" "fsync\($folder\)" ||
+inorder "write\($new, \"\\\\\"1 Thessalonians" "fsync\($new\)" \
+    "linkat\(AT_FDCWD, \"/proc/self/fd/$new\", AT_FDCWD, \".*prayerv\.txt\", AT_SYMLINK_FOLLOW\)" "fsync\($folder\)" ||
     fail "the default file's steps are out of order: $(cat "$work/trace")"
+cmp -s "$work/build/prayerv.txt" "$(dirname "$0")/../data/default_prayerv.txt" || fail "the default file is not there whole"
+[ "$(ls "$work/build")" = prayerv.txt ] || fail "the build left more than the verse file: $(ls "$work/build")"
 
 echo "an append: locked, one write of the whole record, flushed before it is reported"
 traced "$writer" append "$work/build/prayerv.txt" "added verse"
@@ -62,14 +64,15 @@ printf '"kept"\r\n"meanwhile"\r\n' >"$work/expected"
 waitfor cmp -s "$work/cut/prayerv.txt" "$work/expected" ||
     fail "the file is not the old one with the other verse: $(od -c "$work/cut/prayerv.txt")"
 
-echo "an append that creates the file flushes the folder too, so the new file survives a power cut"
+echo "an append that creates the file makes it whole beside the name, and flushes the folder too"
 mkdir "$work/new"
 traced "$writer" append "$work/new/prayerv.txt" "first verse"
-fd=$(grep -E 'openat\(.*prayerv\.txt".*O_CREAT.*= [0-9]+$' "$work/trace" | head -n 1 | sed 's/.*= //')
+fd=$(grep -E "openat\(.*\"$work/new\".*O_TMPFILE.*= [0-9]+\$" "$work/trace" | head -n 1 | sed 's/.*= //')
 folder=$(grep -E "openat\(.*\"$work/new\".*O_DIRECTORY.*= [0-9]+\$" "$work/trace" | head -n 1 | sed 's/.*= //')
 [ -n "$fd" ] && [ -n "$folder" ] || fail "the new file or its folder was not opened: $(cat "$work/trace")"
-inorder "write\($fd, " "fsync\($fd\)" "fsync\($folder\)" ||
+inorder "write\($fd, " "fsync\($fd\)" "linkat\(" "fsync\($folder\)" ||
     fail "the new file's folder was not flushed after it: $(cat "$work/trace")"
+printf '"first verse"\r\n' | cmp -s - "$work/new/prayerv.txt" || fail "the new file does not hold the verse alone"
 
 echo "a folder that may be written but not listed: the default file is built, and that is no failure"
 mkdir "$work/unlisted"

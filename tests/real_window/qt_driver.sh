@@ -9,6 +9,8 @@
 screenshots=$1
 unreadable_kinds=(folder fifo)
 file_size_limit=yes
+# A folder's name may be bytes that are not UTF-8, as made on an older system.
+legacy_folder_names=yes
 driver_scenarios=(scaling editor_cannot_open long_word)
 # The window manager's process, while a scenario runs one.
 wm=''
@@ -144,6 +146,19 @@ type_text() {
 editor_started() {
     waitfor test -s "$work/opened" || fail "Edit Verses started no editor"
     [ "$(cat "$work/opened")" = "file://$PWD/$1" ] || fail "the editor was given $(cat "$work/opened")"
+}
+
+# The editor was started on the file at PATH, the very bytes of its name: the opener's file:// URL
+# percent-encodes them.
+editor_given() {
+    waitfor test -s "$work/opened" || fail "Edit Verses started no editor"
+    local url decoded
+    url=$(cat "$work/opened")
+    [[ $url == file://* ]] || fail "the editor was given $url"
+    url=${url#file://}
+    decoded=$(printf '%b' "${url//%/\\x}")
+    [ "$decoded" = "$1" ] || fail "the editor was given $(cat "$work/opened"), not $(printf '%q' "$1")"
+    [ -f "$decoded" ] || fail "the editor was given a file that is not there: $(printf '%q' "$decoded")"
 }
 
 editor_stays_open() {

@@ -16,6 +16,7 @@
 #   add_keys KEY...        presses keys on the Add Verse window
 #   type_text TEXT         types into the window that has the focus
 #   editor_started FILE    waits until the system's editor has been started on FILE
+#   editor_given PATH      with legacy_folder_names: the editor was started on PATH, its very bytes
 #   editor_stays_open      has the editor that Edit Verses starts stay open until the scenario ends
 #   editor_still_open FILE checks that the editor started on FILE is still open
 #   ended STATUS           waits until the program has ended, with STATUS
@@ -541,4 +542,69 @@ scenario_add_under_a_file_size_limit() {
     add_keys Tab Tab space
     main_shown
     quit
+}
+
+# Starts the program with the user's language LOCALE (LANG, nothing over it), built for the C
+# library first where it has none: wine takes the system's code page from it.
+start_in_locale() {
+    local locale=$1
+    if locale -a 2>/dev/null | grep -qix "${locale/UTF-8/utf8}"; then
+        LANG=$locale LC_ALL='' LC_CTYPE='' start
+        return
+    fi
+    if [ ! -d "$work/locales/$locale" ]; then
+        mkdir -p "$work/locales"
+        localedef -c -i "${locale%%.*}" -f UTF-8 "$work/locales/$locale" ||
+            fail "the locale $locale cannot be built"
+    fi
+    LOCPATH=$work/locales LANG=$locale LC_ALL='' LC_CTYPE='' start
+}
+
+scenarios+=(older_russian_file add_to_an_older_western_file)
+
+scenario_older_russian_file() {
+    echo "a verse file saved in Windows-1251 by an older editor reads as Russian under a Russian locale"
+    printf '"\xcc\xee\xeb\xe8\xf2\xe5\xf1\xfc \xed\xe5\xef\xf0\xe5\xf1\xf2\xe0\xed\xed\xee"\r\n"Second"\r\n' >prayerv.txt
+    start_in_locale ru_RU.UTF-8
+    main_shown
+    verse_shown "Молитесь непрестанно"
+    click_verse
+    verse_shown "Second"
+    quit
+}
+
+scenario_add_to_an_older_western_file() {
+    echo "a verse added to a Windows-1252 file goes in in Windows-1252, so every program reads the file in one code page"
+    printf '"Caf\xe9 au lait"\r\n' >prayerv.txt
+    start_in_locale C.UTF-8
+    main_shown
+    verse_shown "Café au lait"
+    main_keys alt+f a
+    add_shown
+    type_text 'Zoë prays'
+    add_keys Tab space
+    printf '"Caf\xe9 au lait"\r\n"Zo\xeb prays"\r\n' >"$work/expected"
+    waitfor cmp -s prayerv.txt "$work/expected" ||
+        fail "the file is not all Windows-1252: $(od -c prayerv.txt | tail -3)"
+    add_keys Tab Tab space
+    main_shown
+    quit
+}
+
+if [ "$legacy_folder_names" = yes ]; then
+    scenarios+=(edit_verses_in_a_legacy_folder)
+fi
+
+scenario_edit_verses_in_a_legacy_folder() {
+    echo "Edit Verses in a folder whose name is not UTF-8 opens the verse file there, not another"
+    local folder=$'Gebete-\xe9-\xfc'
+    mkdir "$folder"
+    cd "$folder"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    main_keys alt+f e
+    editor_given "$PWD/prayerv.txt"
+    quit
+    cd ..
 }

@@ -8,6 +8,7 @@
 probe=$1
 unreadable_kinds=(folder)
 file_size_limit=no
+legacy_folder_names=no
 driver_scenarios=(close_controls failed_add_keeps_the_text scaling)
 # The scaling the prefix runs at, in dots per inch.
 dpi=96

@@ -79,12 +79,12 @@ struct Fault
     std::string text; // as it was given
 };
 
-inline std::vector<Fault> parse(std::string_view spec)
+inline std::vector<Fault> parse(std::string_view list)
 {
     std::vector<Fault> faults;
-    while (!spec.empty()) {
-        const std::string_view text = spec.substr(0, spec.find(','));
-        spec.remove_prefix(std::min(spec.size(), text.size() + 1));
+    while (!list.empty()) {
+        const std::string_view text = list.substr(0, list.find(','));
+        list.remove_prefix(std::min(list.size(), text.size() + 1));
         const std::size_t first = text.find(':');
         const std::size_t second = text.rfind(':');
         if (first == std::string_view::npos || second == first)
@@ -211,8 +211,8 @@ class Steps
 public:
     Steps()
     {
-        if (const char* spec = std::getenv(faultsvariable))
-            faults_ = parse(spec);
+        if (const char* list = std::getenv(faultsvariable))
+            faults_ = parse(list);
     }
 
     // Counts a call to `call`, and says what to do at it. Another program's change is made here,

@@ -5,66 +5,215 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace win32 {
 
 namespace {
 
-// What GetGlyphIndicesW answers for a character the font lacks.
-constexpr WORD noglyph = 0xFFFF;
+constexpr wchar_t space = L' ';
+constexpr wchar_t tab = L'\t';
+constexpr char32_t zerowidthjoiner = 0x200D;
+constexpr char32_t firstsupplementary = 0x10000;
+// The system's label puts a tab stop every eight average character widths.
+constexpr int tabstopchars = 8;
+// Where a paragraph ends: the line ends of every system, and the line and paragraph separators.
+constexpr std::wstring_view paragraphends = L"\r\n\u2028\u2029";
 
-// Characters that draw nothing of their own: no font needs to have them.
-bool drawsnothing(wchar_t c)
+bool ishighsurrogate(wchar_t c)
 {
-    return c < L' ' || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+    return c >= 0xD800 && c < 0xDC00;
 }
 
-// The system's font families that can stand in for a missing character, and which of them were
-// found to have one. Looked through once per character a font lacks, then remembered.
-class FallbackFaces
+bool islowsurrogate(wchar_t c)
+{
+    return c >= 0xDC00 && c < 0xE000;
+}
+
+// The code point that starts at `at`; a surrogate without its other half stands for itself.
+char32_t codepointat(std::wstring_view text, std::size_t at)
+{
+    if (ishighsurrogate(text[at]) && at + 1 < text.size() && islowsurrogate(text[at + 1]))
+        return firstsupplementary + ((static_cast<char32_t>(text[at]) - 0xD800) << 10) +
+               (static_cast<char32_t>(text[at + 1]) - 0xDC00);
+    return text[at];
+}
+
+std::size_t unitsof(char32_t c)
+{
+    return c >= firstsupplementary ? 2 : 1;
+}
+
+void append(std::wstring& text, char32_t c)
+{
+    if (c < firstsupplementary) {
+        text += static_cast<wchar_t>(c);
+        return;
+    }
+    text += static_cast<wchar_t>(0xD800 + ((c - firstsupplementary) >> 10));
+    text += static_cast<wchar_t>(0xDC00 + ((c - firstsupplementary) & 0x3FF));
+}
+
+// Code points that draw nothing of their own: controls, joiners, marks of direction, variation
+// selectors and tags. No font needs to have them.
+bool drawsnothing(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+           (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// Code points that belong to the character before them, whatever the script: combining marks,
+// the joiner, variation selectors, the emoji skin tones and the tags of flags.
+bool joinsbefore(char32_t c)
+{
+    return (c >= 0x300 && c < 0x370) || (c >= 0x1AB0 && c < 0x1B00) ||
+           (c >= 0x1DC0 && c < 0x1E00) || (c >= 0x20D0 && c < 0x2100) ||
+           (c >= 0xFE20 && c < 0xFE30) || c == zerowidthjoiner || (c >= 0xFE00 && c <= 0xFE0F) ||
+           (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) ||
+           (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+bool isregionalindicator(char32_t c)
+{
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+// Whether a new character may start at each unit of `text`, so far as the script's own rules
+// allow it (`scriptstops`): never inside a surrogate pair, before a mark or joiner, after a joiner,
+// or between the two regional indicators of a flag.
+std::vector<bool> characterstarts(std::wstring_view text, const std::vector<SCRIPT_LOGATTR>& breaks)
+{
+    std::vector<bool> starts(text.size(), false);
+    char32_t before = 0;
+    int indicators = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const char32_t c = codepointat(text, at);
+        const bool pairsflag = isregionalindicator(c) && indicators % 2 == 1;
+        starts[at] = at == 0 || (breaks[at].fCharStop && !joinsbefore(c) &&
+                                 before != zerowidthjoiner && !pairsflag);
+        indicators = isregionalindicator(c) ? indicators + 1 : 0;
+        before = c;
+        at += unitsof(c);
+    }
+    return starts;
+}
+
+// What Uniscribe keeps of a font, with its glyph for a character it lacks.
+struct FontCache
+{
+    ScriptCache cache;
+    WORD missing = 0;
+    bool known = false;
+};
+
+// Which of `characters` the device context's font has, each by its cmap.
+std::vector<bool> covered(const Uniscribe& usp, HDC dc, FontCache& font,
+                          const std::u32string& characters)
+{
+    std::wstring text;
+    for (const char32_t c : characters)
+        append(text, c);
+    const int length = static_cast<int>(text.size());
+    if (!font.known) {
+        SCRIPT_FONTPROPERTIES properties{};
+        properties.cBytes = sizeof properties;
+        font.known = SUCCEEDED(usp.ScriptGetFontProperties(dc, font.cache.get(), &properties));
+        font.missing = properties.wgDefault;
+    }
+    // Unshaped: every character its own glyph, straight from the font's cmap.
+    SCRIPT_ANALYSIS plain{};
+    plain.eScript = SCRIPT_UNDEFINED;
+    std::vector<WORD> clusters(text.size());
+    std::vector<WORD> glyphs;
+    std::vector<SCRIPT_VISATTR> attributes;
+    int count = 0;
+    HRESULT result = E_OUTOFMEMORY;
+    for (std::size_t room = text.size() + 16; result == E_OUTOFMEMORY; room *= 2) {
+        glyphs.resize(room);
+        attributes.resize(room);
+        result = usp.ScriptShape(dc, font.cache.get(), text.data(), length, static_cast<int>(room),
+                                 &plain, glyphs.data(), clusters.data(), attributes.data(), &count);
+    }
+    std::vector<bool> has(characters.size(), false);
+    if (FAILED(result))
+        return has;
+    for (std::size_t i = 0, at = 0; i < characters.size(); at += unitsof(characters[i]), ++i)
+        has[i] = glyphs[clusters[at]] != font.missing;
+    return has;
+}
+
+// The system's font families that can stand in for a character a font lacks, in a fixed order,
+// and what each was found to have. A character always goes to the first family that has it, so
+// what was drawn before never changes the face a text is drawn in.
+class StandIns
 {
 public:
-    const std::vector<std::wstring>& found() const { return found_; }
-    bool innone(wchar_t c) const { return std::binary_search(innone_.begin(), innone_.end(), c); }
-
-    // Finds faces for the characters of `missing`, in `base`'s size and style; those no face has
-    // are remembered as such.
-    void search(HDC dc, const LOGFONTW& base, std::wstring missing)
+    const std::wstring& family(int index) const
     {
-        for (const std::wstring& family : families(dc)) {
-            if (missing.empty())
-                break;
-            if (std::find(found_.begin(), found_.end(), family) != found_.end())
-                continue;
-            LOGFONTW font = base;
-            lstrcpynW(font.lfFaceName, family.c_str(), LF_FACESIZE);
-            const ScopedFont candidate(CreateFontIndirectW(&font));
-            SelectObject(dc, candidate.get());
-            std::vector<WORD> glyphs(missing.size());
-            GetGlyphIndicesW(dc, missing.c_str(), static_cast<int>(missing.size()), glyphs.data(),
-                             GGI_MARK_NONEXISTING_GLYPHS);
-            std::wstring left;
-            for (std::size_t i = 0; i < missing.size(); ++i)
-                if (glyphs[i] == noglyph)
-                    left += missing[i];
-            if (left.size() < missing.size())
-                found_.push_back(family);
-            missing = std::move(left);
+        return families_[static_cast<std::size_t>(index)];
+    }
+
+    // For each of `clusters` (their visible code points), the first family that has them all,
+    // at `base`'s weight and slant; -1 for none.
+    std::vector<int> firstwith(const Uniscribe& usp, HDC dc, const LOGFONTW& base,
+                               const std::vector<std::u32string>& clusters)
+    {
+        std::vector<int> first(clusters.size(), -1);
+        std::vector<std::size_t> open(clusters.size());
+        for (std::size_t i = 0; i < open.size(); ++i)
+            open[i] = i;
+        const std::vector<std::wstring>& all = families(dc);
+        for (int family = 0; family < static_cast<int>(all.size()) && !open.empty(); ++family) {
+            Known& known = known_[{family, base.lfWeight >= FW_SEMIBOLD, base.lfItalic != 0}];
+            ask(usp, dc, base, family, known, clusters, open);
+            std::erase_if(open, [&](std::size_t cluster) {
+                const bool has = std::all_of(clusters[cluster].begin(), clusters[cluster].end(),
+                                             [&](char32_t c) { return known[c]; });
+                if (has)
+                    first[cluster] = family;
+                return has;
+            });
         }
-        innone_.insert(innone_.end(), missing.begin(), missing.end());
-        std::sort(innone_.begin(), innone_.end());
+        return first;
     }
 
 private:
+    using Known = std::unordered_map<char32_t, bool>;
+
+    // Asks `family` about the characters of the `open` clusters it was not asked about yet.
+    void ask(const Uniscribe& usp, HDC dc, const LOGFONTW& base, int family, Known& known,
+             const std::vector<std::u32string>& clusters, const std::vector<std::size_t>& open)
+    {
+        std::u32string unknown;
+        for (const std::size_t cluster : open)
+            for (const char32_t c : clusters[cluster])
+                if (!known.contains(c) && unknown.find(c) == std::u32string::npos)
+                    unknown += c;
+        if (unknown.empty())
+            return;
+        LOGFONTW font = base;
+        lstrcpynW(font.lfFaceName, this->family(family).c_str(), LF_FACESIZE);
+        const ScopedFont candidate(CreateFontIndirectW(&font));
+        const SavedDC saved(dc);
+        SelectObject(dc, candidate.get());
+        FontCache cache;
+        const std::vector<bool> has = covered(usp, dc, cache, unknown);
+        for (std::size_t i = 0; i < unknown.size(); ++i)
+            known[unknown[i]] = has[i];
+    }
+
     // Scalable, proportional, non-symbol families, the sans serif ones first.
     const std::vector<std::wstring>& families(HDC dc)
     {
         if (listed_)
             return families_;
         listed_ = true;
+        const SavedDC saved(dc);
         LOGFONTW all{};
         all.lfCharSet = DEFAULT_CHARSET;
         EnumFontFamiliesExW(
@@ -94,13 +243,13 @@ private:
 
     bool listed_ = false;
     std::vector<std::wstring> families_;
-    std::vector<std::wstring> found_;
-    std::wstring innone_;
+    // What each family, in a weight and slant, has.
+    std::map<std::tuple<int, bool, bool>, Known> known_;
 };
 
-FallbackFaces& fallbackfaces()
+StandIns& standins()
 {
-    static FallbackFaces faces;
+    static StandIns faces;
     return faces;
 }
 
@@ -113,25 +262,38 @@ public:
     {
         const auto font = static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT));
         GetObjectW(font, sizeof base_, &base_);
-        add(font, ScopedFont());
+        add(font, ScopedFont(), -1);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        tabstop_ = std::max(1, static_cast<int>(metrics.tmAveCharWidth) * tabstopchars);
     }
 
     const LOGFONTW& base() const { return base_; }
-    int size() const { return static_cast<int>(fonts_.size()); }
+    int tabstop() const { return tabstop_; }
 
-    int add(const std::wstring& face)
+    // The font for stand-in family `family`, made the first time it is needed.
+    int forfamily(int family)
     {
+        for (std::size_t i = 0; i < fonts_.size(); ++i)
+            if (fonts_[i].family == family)
+                return static_cast<int>(i);
         LOGFONTW font = base_;
-        lstrcpynW(font.lfFaceName, face.c_str(), LF_FACESIZE);
+        lstrcpynW(font.lfFaceName, standins().family(family).c_str(), LF_FACESIZE);
         ScopedFont made(CreateFontIndirectW(&font));
         const HFONT handle = made.get();
-        add(handle, std::move(made));
-        return size() - 1;
+        add(handle, std::move(made), family);
+        return static_cast<int>(fonts_.size()) - 1;
+    }
+
+    // The face of font `index`; empty for the device context's own.
+    std::wstring face(int index) const
+    {
+        return index == 0 ? std::wstring() : standins().family(fonts_[index].family);
     }
 
     // Makes font `index` the device context's.
     void select(int index) const { SelectObject(dc_, fonts_[index].font); }
-    SCRIPT_CACHE* cache(int index) { return fonts_[index].cache.get(); }
+    FontCache& cache(int index) { return fonts_[index].cache; }
     int ascent(int index) const { return fonts_[index].ascent; }
     int descent(int index) const { return fonts_[index].descent; }
 
@@ -140,71 +302,33 @@ private:
     {
         HFONT font;
         ScopedFont owned;
-        ScriptCache cache;
+        int family;
+        FontCache cache;
         int ascent = 0;
         int descent = 0;
     };
 
-    void add(HFONT font, ScopedFont owned)
+    void add(HFONT font, ScopedFont owned, int family)
     {
         Font& added = fonts_.emplace_back();
         added.font = font;
         added.owned = std::move(owned);
+        added.family = family;
         SelectObject(dc_, font);
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc_, &metrics);
         added.ascent = metrics.tmAscent;
         added.descent = metrics.tmDescent;
+        select(0);
     }
 
     HDC dc_;
     LOGFONTW base_{};
+    int tabstop_ = 1;
     std::deque<Font> fonts_;
 };
 
-// For each character of `text`, the font of `fonts` to draw it in.
-std::vector<int> choosefonts(HDC dc, std::wstring_view text, FontSet& fonts)
-{
-    const int length = static_cast<int>(text.size());
-    std::vector<int> chosen(text.size(), -1);
-    std::vector<WORD> glyphs(text.size());
-    const auto takefrom = [&](int font) {
-        fonts.select(font);
-        GetGlyphIndicesW(dc, text.data(), length, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (chosen[i] < 0 && glyphs[i] != noglyph)
-                chosen[i] = font;
-    };
-    FallbackFaces& faces = fallbackfaces();
-    // Each character still without a font that one may have, once.
-    const auto missing = [&] {
-        std::wstring characters;
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (chosen[i] < 0 && !drawsnothing(text[i]) && !faces.innone(text[i]))
-                characters += text[i];
-        std::sort(characters.begin(), characters.end());
-        characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
-        return characters;
-    };
-
-    takefrom(0);
-    std::size_t tried = 0;
-    for (bool searched = false;; searched = true) {
-        for (; tried < faces.found().size() && !missing().empty(); ++tried)
-            takefrom(fonts.add(faces.found()[tried]));
-        const std::wstring left = missing();
-        if (left.empty() || searched)
-            break;
-        faces.search(dc, fonts.base(), left);
-    }
-    // What no font has shows as the first font's box; what draws nothing goes with its neighbour.
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (chosen[i] < 0)
-            chosen[i] = drawsnothing(text[i]) && i > 0 ? chosen[i - 1] : 0;
-    return chosen;
-}
-
-// A stretch of one script, one direction and one font.
+// A stretch of one script, one direction and one font; a tab is a stretch of its own.
 struct Run
 {
     int start;
@@ -234,12 +358,13 @@ Glyphs shaperun(const Uniscribe& usp, HDC dc, FontSet& fonts, std::wstring_view 
     const wchar_t* const characters = text.data() + run.start;
     shaped.clusters.resize(static_cast<std::size_t>(length));
     fonts.select(run.font);
+    SCRIPT_CACHE* const cache = fonts.cache(run.font).cache.get();
     int count = 0;
     for (std::size_t room = static_cast<std::size_t>(length) * 3 / 2 + 16;;) {
         shaped.glyphs.resize(room);
         shaped.attributes.resize(room);
         const HRESULT result = usp.ScriptShape(
-            dc, fonts.cache(run.font), characters, length, static_cast<int>(room), &shaped.analysis,
+            dc, cache, characters, length, static_cast<int>(room), &shaped.analysis,
             shaped.glyphs.data(), shaped.clusters.data(), shaped.attributes.data(), &count);
         if (result == E_OUTOFMEMORY)
             room *= 2;
@@ -256,33 +381,18 @@ Glyphs shaperun(const Uniscribe& usp, HDC dc, FontSet& fonts, std::wstring_view 
     shaped.advances.resize(glyphcount);
     shaped.offsets.resize(glyphcount);
     ABC extent{};
-    if (FAILED(usp.ScriptPlace(dc, fonts.cache(run.font), shaped.glyphs.data(), count,
-                               shaped.attributes.data(), &shaped.analysis, shaped.advances.data(),
-                               shaped.offsets.data(), &extent)))
+    if (FAILED(usp.ScriptPlace(dc, cache, shaped.glyphs.data(), count, shaped.attributes.data(),
+                               &shaped.analysis, shaped.advances.data(), shaped.offsets.data(),
+                               &extent)))
         return Glyphs{};
     shaped.width = extent.abcA + static_cast<int>(extent.abcB) + extent.abcC;
     return shaped;
 }
 
-// Characters GDI draws one after another as Uniscribe would, none shaped, joined or reordered
-// with its neighbours: Latin, Greek and Cyrillic letters without combining marks, and the common
-// punctuation and symbols. Not among them: the soft hyphen, drawn only where a line breaks, and the
-// right single quotation mark, which Uniscribe may place a pixel closer after a letter.
-bool standsalone(wchar_t c)
-{
-    constexpr wchar_t softhyphen = 0xAD;
-    constexpr wchar_t rightquote = 0x2019;
-    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x300 && c != softhyphen) ||
-           (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x530) || (c >= 0x1E00 && c < 0x2000) ||
-           (c >= 0x2010 && c < 0x2028 && c != rightquote) || (c >= 0x2030 && c < 0x205F) ||
-           (c >= 0x20A0 && c < 0x20C0) || (c >= 0x2100 && c < 0x2190);
-}
-
-constexpr wchar_t space = L' ';
-
-// Whether a line of such characters may break before `text[at]`, as the Unicode line breaking
-// rules have it among them: after spaces, after a hyphen or an en dash between letters, on either
-// side of an em dash; never before closing punctuation, spaces or none.
+// Whether a line may break before `text[at]`, where one item of Uniscribe's ends and the next
+// begins, as the Unicode line breaking rules have it there: after spaces, after a hyphen or an en
+// dash between letters, on either side of an em dash; never before closing punctuation, spaces or
+// none. Uniscribe looks at each item alone.
 bool maybreakbefore(std::wstring_view text, std::size_t at)
 {
     constexpr wchar_t hyphen = 0x2010;
@@ -294,43 +404,28 @@ bool maybreakbefore(std::wstring_view text, std::size_t at)
     const wchar_t before = text[at - 1];
     const bool joins = before == L'-' || before == hyphen || before == endash;
     const bool digit = text[at] >= L'0' && text[at] <= L'9';
-    return before == space || before == emdash || text[at] == emdash ||
+    return before == space || before == tab || before == emdash || text[at] == emdash ||
            (joins && at >= 2 && text[at - 2] != space && !digit);
 }
 
-std::vector<SCRIPT_LOGATTR> plainbreaks(std::wstring_view text)
-{
-    std::vector<SCRIPT_LOGATTR> breaks(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        breaks[at].fCharStop = 1;
-        breaks[at].fWhiteSpace = text[at] == space;
-        breaks[at].fSoftBreak = maybreakbefore(text, at);
-    }
-    return breaks;
-}
-
-// One paragraph: the text between line breaks, with each character's width and where a line may
-// break. Text the device context's font draws as it stands is measured and drawn by GDI alone; any
-// other goes in runs of one script, direction and font through Uniscribe.
+// One paragraph: the text between line breaks, in runs of one script, direction and font, with
+// each character's width and where a line may break, all as Uniscribe gives them.
 class Paragraph
 {
 public:
-    Paragraph(HDC dc, FontSet& fonts, std::wstring_view text, Drawing drawing)
-        : dc_(dc), fonts_(fonts), text_(text), widths_(text.size()), breaks_(text.size())
+    Paragraph(const Uniscribe& usp, HDC dc, FontSet& fonts, std::wstring_view text)
+        : usp_(usp), dc_(dc), fonts_(fonts), text_(text), chosen_(text.size(), 0),
+          widths_(text.size()), breaks_(text.size())
     {
         if (text.empty())
             return;
-        const std::vector<int> chosen = choosefonts(dc, text, fonts);
-        const bool plain =
-            std::all_of(chosen.begin(), chosen.end(), [](int font) { return font == 0; }) &&
-            std::all_of(text.begin(), text.end(), standsalone);
-        // Without the library, everything is drawn as GDI draws it.
-        usp_ = drawing == Drawing::shaped || !plain ? uniscribe() : nullptr;
-        if (usp_)
-            shape(chosen);
-        else
-            measure();
+        const std::vector<SCRIPT_ITEM> items = itemize();
+        choosefonts();
+        shape(items);
     }
+
+    // For each character, the font of the drawing's FontSet it is drawn in.
+    const std::vector<int>& fonts() const { return chosen_; }
 
     // Where each line of the paragraph starts and ends when wrapped at `width`.
     std::vector<std::pair<int, int>> lines(int width) const
@@ -344,10 +439,11 @@ public:
             for (; at < length; ++at) {
                 if (at > start && breaks_[at].fSoftBreak)
                     lastbreak = at;
+                const int advance = advanceat(at, x);
                 // A space may hang over the edge; nothing else may.
-                if (at > start && !breaks_[at].fWhiteSpace && x + widths_[at] > width)
+                if (at > start && !breaks_[at].fWhiteSpace && x + advance > width)
                     break;
-                x += widths_[at];
+                x += advance;
             }
             int end = at;
             if (at < length && lastbreak > start)
@@ -369,73 +465,59 @@ public:
     {
         while (end > start && breaks_[end - 1].fWhiteSpace)
             --end;
-        if (!usp_) {
-            int width = 0;
-            for (int at = start; at < end; ++at)
-                width += widths_[at];
-            fonts_.select(0);
-            // Digits as Uniscribe draws them: as they are, whatever the user's native digits.
-            ExtTextOutW(dc_, left + (right - left - width) / 2, top + fonts_.ascent(0),
-                        ETO_NUMERICSLATIN, nullptr, text_.data() + start,
-                        static_cast<UINT>(end - start), nullptr);
-            return fonts_.ascent(0) + fonts_.descent(0);
-        }
         std::vector<Glyphs> pieces;
         std::vector<int> fonts;
         std::vector<BYTE> levels;
         int ascent = fonts_.ascent(0);
         int descent = fonts_.descent(0);
+        int width = 0;
         for (const Run& run : runs_) {
             const Run piece{std::max(run.start, start), std::min(run.end, end), run.font,
                             run.analysis};
             if (piece.start >= piece.end)
                 continue;
-            pieces.push_back(shaperun(*usp_, dc_, fonts_, text_, piece));
+            if (text_[piece.start] == tab) {
+                pieces.emplace_back().width = advanceat(piece.start, width);
+            } else {
+                pieces.push_back(shaperun(usp_, dc_, fonts_, text_, piece));
+                ascent = std::max(ascent, fonts_.ascent(run.font));
+                descent = std::max(descent, fonts_.descent(run.font));
+            }
+            width += pieces.back().width;
             fonts.push_back(run.font);
             levels.push_back(static_cast<BYTE>(run.analysis.s.uBidiLevel));
-            ascent = std::max(ascent, fonts_.ascent(run.font));
-            descent = std::max(descent, fonts_.descent(run.font));
         }
         std::vector<int> visual(pieces.size());
         if (!pieces.empty())
-            usp_->ScriptLayout(static_cast<int>(pieces.size()), levels.data(), visual.data(),
-                               nullptr);
-        int width = 0;
-        for (const Glyphs& piece : pieces)
-            width += piece.width;
+            usp_.ScriptLayout(static_cast<int>(pieces.size()), levels.data(), visual.data(),
+                              nullptr);
         int x = left + (right - left - width) / 2;
         for (const int index : visual) {
             Glyphs& piece = pieces[static_cast<std::size_t>(index)];
-            if (piece.glyphs.empty())
-                continue;
-            const int font = fonts[static_cast<std::size_t>(index)];
-            fonts_.select(font);
-            usp_->ScriptTextOut(dc_, fonts_.cache(font), x, top + ascent, 0, nullptr,
-                                &piece.analysis, nullptr, 0, piece.glyphs.data(),
-                                static_cast<int>(piece.glyphs.size()), piece.advances.data(),
-                                nullptr, piece.offsets.data());
+            if (!piece.glyphs.empty()) {
+                const int font = fonts[static_cast<std::size_t>(index)];
+                fonts_.select(font);
+                usp_.ScriptTextOut(dc_, fonts_.cache(font).cache.get(), x, top + ascent, 0, nullptr,
+                                   &piece.analysis, nullptr, 0, piece.glyphs.data(),
+                                   static_cast<int>(piece.glyphs.size()), piece.advances.data(),
+                                   nullptr, piece.offsets.data());
+            }
             x += piece.width;
         }
         return ascent + descent;
     }
 
 private:
-    // Each character's advance in the device context's font, and the breaks between them.
-    void measure()
+    // The width of the character at `at`, `x` from the line's start: a tab reaches the next stop.
+    int advanceat(int at, int x) const
     {
-        std::vector<int> ends(text_.size());
-        SIZE extent;
-        fonts_.select(0);
-        GetTextExtentExPointW(dc_, text_.data(), static_cast<int>(text_.size()), 0, nullptr,
-                              ends.data(), &extent);
-        for (std::size_t i = 0; i < text_.size(); ++i)
-            widths_[i] = ends[i] - (i > 0 ? ends[i - 1] : 0);
-        breaks_ = plainbreaks(text_);
+        if (text_[at] != tab)
+            return widths_[at];
+        return fonts_.tabstop() - x % fonts_.tabstop();
     }
 
-    // The paragraph in runs of one script, direction and font (`chosen`), each shaped, its
-    // characters' widths and breaks as Uniscribe gives them.
-    void shape(const std::vector<int>& chosen)
+    // The paragraph in items of one script and direction, and where a line may break.
+    std::vector<SCRIPT_ITEM> itemize()
     {
         const int length = static_cast<int>(text_.size());
         std::vector<SCRIPT_ITEM> items(text_.size() + 2);
@@ -445,33 +527,105 @@ private:
         // in that word's direction, on the wrong side of it.
         const SCRIPT_CONTROL control{};
         int count = 0;
-        if (FAILED(usp_->ScriptItemize(text_.data(), length, length + 1, &control, &state,
-                                       items.data(), &count)))
-            return;
+        if (FAILED(usp_.ScriptItemize(text_.data(), length, length + 1, &control, &state,
+                                      items.data(), &count)))
+            count = 0;
+        items.resize(static_cast<std::size_t>(count) + 1);
         for (int item = 0; item < count; ++item) {
             const int start = items[item].iCharPos;
             const int end = items[item + 1].iCharPos;
-            usp_->ScriptBreak(text_.data() + start, end - start, &items[item].a,
-                              breaks_.data() + start);
-            // Uniscribe looks at each item alone: a break where one begins is ours to find.
+            usp_.ScriptBreak(text_.data() + start, end - start, &items[item].a,
+                             breaks_.data() + start);
             if (maybreakbefore(text_, static_cast<std::size_t>(start)))
                 breaks_[start].fSoftBreak = 1;
+        }
+        const std::vector<bool> starts = characterstarts(text_, breaks_);
+        for (std::size_t at = 0; at < text_.size(); ++at) {
+            breaks_[at].fCharStop = starts[at];
+            breaks_[at].fSoftBreak = breaks_[at].fSoftBreak && starts[at];
+        }
+        return items;
+    }
+
+    // Each character in the drawing's own font where it has the character and the others of its
+    // cluster, else in the first stand-in that has them all; what no font has shows as the own
+    // font's box, and what draws nothing goes with the cluster before it.
+    void choosefonts()
+    {
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        std::vector<std::u32string> clusters;
+        std::u32string all;
+        for (std::size_t start = 0; start < text_.size();) {
+            std::size_t end = start + 1;
+            while (end < text_.size() && !breaks_[end].fCharStop)
+                ++end;
+            std::u32string visible;
+            for (std::size_t at = start; at < end; at += unitsof(codepointat(text_, at)))
+                if (const char32_t c = codepointat(text_, at); !drawsnothing(c))
+                    visible += c;
+            spans.emplace_back(start, end);
+            clusters.push_back(visible);
+            all += visible;
+            start = end;
+        }
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        fonts_.select(0);
+        const std::vector<bool> own = covered(usp_, dc_, fonts_.cache(0), all);
+        const auto hasown = [&](char32_t c) {
+            return own[static_cast<std::size_t>(std::lower_bound(all.begin(), all.end(), c) -
+                                                all.begin())];
+        };
+        std::vector<std::size_t> lacking;
+        std::vector<std::u32string> lacked;
+        for (std::size_t cluster = 0; cluster < clusters.size(); ++cluster) {
+            if (!std::all_of(clusters[cluster].begin(), clusters[cluster].end(), hasown)) {
+                lacking.push_back(cluster);
+                lacked.push_back(clusters[cluster]);
+            }
+        }
+        std::vector<int> font(clusters.size(), 0);
+        if (!lacking.empty()) {
+            const std::vector<int> first = standins().firstwith(usp_, dc_, fonts_.base(), lacked);
+            for (std::size_t i = 0; i < lacking.size(); ++i)
+                if (first[i] >= 0)
+                    font[lacking[i]] = fonts_.forfamily(first[i]);
+        }
+        for (std::size_t cluster = 0; cluster < clusters.size(); ++cluster) {
+            if (clusters[cluster].empty() && cluster > 0)
+                font[cluster] = font[cluster - 1];
+            std::fill(chosen_.begin() + static_cast<std::ptrdiff_t>(spans[cluster].first),
+                      chosen_.begin() + static_cast<std::ptrdiff_t>(spans[cluster].second),
+                      font[cluster]);
+        }
+    }
+
+    // The items in runs of one font, each tab a run of its own, each shaped for its characters'
+    // widths.
+    void shape(const std::vector<SCRIPT_ITEM>& items)
+    {
+        for (std::size_t item = 0; item + 1 < items.size(); ++item) {
+            const int start = items[item].iCharPos;
+            const int end = items[item + 1].iCharPos;
             for (int from = start; from < end;) {
                 int to = from + 1;
-                while (to < end && chosen[to] == chosen[from])
-                    ++to;
-                runs_.push_back({from, to, chosen[from], items[item].a});
+                if (text_[from] != tab)
+                    while (to < end && chosen_[to] == chosen_[from] && text_[to] != tab)
+                        ++to;
+                runs_.push_back({from, to, chosen_[from], items[item].a});
                 from = to;
             }
         }
         for (const Run& run : runs_) {
-            const Glyphs shaped = shaperun(*usp_, dc_, fonts_, text_, run);
+            if (text_[run.start] == tab)
+                continue;
+            const Glyphs shaped = shaperun(usp_, dc_, fonts_, text_, run);
             if (shaped.glyphs.empty())
                 continue;
-            usp_->ScriptGetLogicalWidths(&shaped.analysis, run.end - run.start,
-                                         static_cast<int>(shaped.glyphs.size()),
-                                         shaped.advances.data(), shaped.clusters.data(),
-                                         shaped.attributes.data(), widths_.data() + run.start);
+            usp_.ScriptGetLogicalWidths(&shaped.analysis, run.end - run.start,
+                                        static_cast<int>(shaped.glyphs.size()),
+                                        shaped.advances.data(), shaped.clusters.data(),
+                                        shaped.attributes.data(), widths_.data() + run.start);
         }
     }
 
@@ -486,56 +640,75 @@ private:
         return false;
     }
 
+    const Uniscribe& usp_;
     HDC dc_;
     FontSet& fonts_;
     std::wstring_view text_;
-    // Null while GDI draws the paragraph.
-    const Uniscribe* usp_ = nullptr;
+    std::vector<int> chosen_;
     std::vector<Run> runs_;
     std::vector<int> widths_;
     std::vector<SCRIPT_LOGATTR> breaks_;
 };
 
-} // namespace
-
-std::wstring standinface(HDC dc, std::wstring_view text)
+// Calls `paragraph` with the start and end of each paragraph of `text`, and the start of the next.
+template <typename Call> void forparagraphs(std::wstring_view text, Call&& paragraph)
 {
-    const SavedDC saved(dc);
-    FontSet fonts(dc);
-    const std::vector<int> chosen = choosefonts(dc, text, fonts);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (chosen[i] > 0) {
-            LOGFONTW font{};
-            fonts.select(chosen[i]);
-            GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font);
-            return font.lfFaceName;
-        }
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find_first_of(paragraphends, start);
+        if (end == std::wstring_view::npos)
+            end = text.size();
+        const std::size_t next = end + (text.compare(end, 2, L"\r\n") == 0 ? 2 : 1);
+        if (!paragraph(start, end) || end == text.size())
+            break;
+        start = next;
     }
-    return {};
 }
 
-void drawwrapped(HDC dc, std::wstring_view text, const RECT& box, Drawing drawing)
+} // namespace
+
+std::vector<FaceRun> faceruns(HDC dc, std::wstring_view text)
 {
+    const Uniscribe* const usp = uniscribe();
+    std::vector<FaceRun> runs;
+    if (!usp)
+        return runs;
+    const SavedDC saved(dc);
+    FontSet fonts(dc);
+    int last = -1;
+    forparagraphs(text, [&](std::size_t start, std::size_t end) {
+        const Paragraph paragraph(*usp, dc, fonts, text.substr(start, end - start));
+        for (std::size_t at = start; at < end; ++at) {
+            const int font = paragraph.fonts()[at - start];
+            if (font != last)
+                runs.push_back({at, fonts.face(font)});
+            last = font;
+        }
+        return true;
+    });
+    return runs;
+}
+
+void drawwrapped(HDC dc, std::wstring_view text, const RECT& box)
+{
+    // Without the system's text library nothing of the text can be laid out.
+    const Uniscribe* const usp = uniscribe();
+    if (!usp)
+        return;
     const SavedDC saved(dc);
     SetBkMode(dc, TRANSPARENT);
     SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
     IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
     FontSet fonts(dc);
     int top = box.top;
-    for (std::size_t start = 0; start <= text.size() && top < box.bottom;) {
-        std::size_t end = text.find_first_of(L"\r\n", start);
-        if (end == std::wstring_view::npos)
-            end = text.size();
-        Paragraph paragraph(dc, fonts, text.substr(start, end - start), drawing);
+    forparagraphs(text, [&](std::size_t start, std::size_t end) {
+        Paragraph paragraph(*usp, dc, fonts, text.substr(start, end - start));
         for (const auto& [from, to] : paragraph.lines(box.right - box.left)) {
             if (top >= box.bottom)
                 break;
             top += paragraph.drawline(from, to, box.left, box.right, top);
         }
-        if (end == text.size())
-            break;
-        start = end + (text.compare(end, 2, L"\r\n") == 0 ? 2 : 1);
-    }
+        return top < box.bottom;
+    });
 }
 
 } // namespace win32

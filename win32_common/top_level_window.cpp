@@ -45,7 +45,7 @@ void TopLevelWindow::bringtofront()
 
 COLORREF TopLevelWindow::labelcolour(HWND) const
 {
-    return look::headingcolour;
+    return paint_.headingtext();
 }
 
 LRESULT TopLevelWindow::handlemessage(UINT message, WPARAM wparam, LPARAM lparam)
@@ -57,6 +57,12 @@ LRESULT TopLevelWindow::handlemessage(UINT message, WPARAM wparam, LPARAM lparam
     case WM_ERASEBKGND:
         paint_.erase(handle(), reinterpret_cast<HDC>(wparam));
         return 1;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        // High contrast turned on or off, or other colours for it.
+        paint_.setcolours();
+        RedrawWindow(handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        break;
     case WM_DPICHANGED:
         look::moveto(handle(), *reinterpret_cast<const RECT*>(lparam));
         layout(HIWORD(wparam));

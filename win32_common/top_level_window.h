@@ -39,13 +39,15 @@ protected:
 
     // Sizes and places the window and its controls, and sets their fonts, for `dpi`.
     virtual void layout(UINT dpi) = 0;
-    // The colour of a label's text.
+    // The colour of a label's text: the heading's, unless the window says otherwise.
     virtual COLORREF labelcolour(HWND label) const;
 
-    // The background, the labels' colours and changes of DPI; the rest goes to the system.
+    // The background, the labels' colours, changes of colours and of DPI; the rest goes to the
+    // system.
     virtual LRESULT handlemessage(UINT message, WPARAM wparam, LPARAM lparam);
 
     look::Paint& paint() { return paint_; }
+    const look::Paint& paint() const { return paint_; }
     const DpiCalls& dpicalls() const { return dpicalls_; }
 
 private:

@@ -27,7 +27,8 @@ public:
                     find(library, "ScriptGetLogicalWidths", functions_.ScriptGetLogicalWidths) &&
                     find(library, "ScriptLayout", functions_.ScriptLayout) &&
                     find(library, "ScriptTextOut", functions_.ScriptTextOut) &&
-                    find(library, "ScriptFreeCache", functions_.ScriptFreeCache);
+                    find(library, "ScriptFreeCache", functions_.ScriptFreeCache) &&
+                    find(library, "ScriptGetFontProperties", functions_.ScriptGetFontProperties);
     }
 
     const Uniscribe* functions() const { return complete_ ? &functions_ : nullptr; }

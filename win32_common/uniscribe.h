@@ -4,9 +4,8 @@
 
 #include <usp10.h>
 
-// Uniscribe, the system's library that shapes and orders text in every script. It is loaded the
-// first time a text needs it: text the labels' font draws as it stands goes by GDI alone, and a
-// program that shows no other never loads the library.
+// Uniscribe, the system's library that shapes and orders text in every script, loaded the first
+// time a text is drawn.
 namespace win32 {
 
 struct Uniscribe
@@ -19,6 +18,7 @@ struct Uniscribe
     decltype(&::ScriptLayout) ScriptLayout;
     decltype(&::ScriptTextOut) ScriptTextOut;
     decltype(&::ScriptFreeCache) ScriptFreeCache;
+    decltype(&::ScriptGetFontProperties) ScriptGetFontProperties;
 };
 
 // The library's functions, loaded from the system's folder only, never from the current folder

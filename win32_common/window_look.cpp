@@ -131,7 +131,10 @@ void setfont(HWND control, HFONT font, bool redraw)
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
 }
 
-Paint::Paint(const DpiCalls& calls) : calls_(calls), brush_(CreateSolidBrush(background)) {}
+Paint::Paint(const DpiCalls& calls) : calls_(calls)
+{
+    setcolours();
+}
 
 void Paint::setdpi(UINT dpi)
 {
@@ -139,10 +142,22 @@ void Paint::setdpi(UINT dpi)
     controls_ = controlfont(dpi, calls_);
 }
 
+void Paint::setcolours()
+{
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof contrast;
+    const bool high = SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+                      (contrast.dwFlags & HCF_HIGHCONTRASTON);
+    background_ = high ? GetSysColor(COLOR_WINDOW) : background;
+    headingtext_ = high ? GetSysColor(COLOR_WINDOWTEXT) : headingcolour;
+    versetext_ = high ? GetSysColor(COLOR_WINDOWTEXT) : versecolour;
+    brush_.reset(CreateSolidBrush(background_));
+}
+
 LRESULT Paint::colourlabel(HDC dc, COLORREF text) const
 {
     SetTextColor(dc, text);
-    SetBkColor(dc, background);
+    SetBkColor(dc, background_);
     return reinterpret_cast<LRESULT>(brush_.get());
 }
 

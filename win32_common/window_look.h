@@ -30,6 +30,8 @@ inline constexpr DWORD windowstyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | W
 
 inline constexpr COLORREF background = RGB(255, 192, 128);
 inline constexpr COLORREF headingcolour = RGB(128, 128, 128);
+// As the verse reads on the background whatever the system's colours, as the Qt windows draw it.
+inline constexpr COLORREF versecolour = RGB(0, 0, 0);
 
 // Moves and sizes a control to its place in twips, unless it stands there already.
 void place(HWND control, const Twips& where, UINT dpi);
@@ -61,8 +63,9 @@ HWND createlabel(HWND parent, const wchar_t* text, int id, const Twips& where, U
 // since a window is laid out hidden or drawn whole after.
 void setfont(HWND control, HFONT font, bool redraw);
 
-// What both windows draw with: the background brush, and the fonts of the heading "Orlinde" and
-// of the text box and buttons at the window's DPI.
+// What both windows draw with: their colours, and the fonts of the heading "Orlinde" and of the
+// text box and buttons at the window's DPI. The colours are the design's, unless the user asked
+// the system for high contrast: then they are the system's own window and text colours.
 class Paint
 {
 public:
@@ -70,9 +73,15 @@ public:
     explicit Paint(const DpiCalls& calls);
     // Makes the fonts again for a new DPI.
     void setdpi(UINT dpi);
+    // Takes the colours again, after the user changed them or high contrast.
+    void setcolours();
 
     HFONT heading() const { return heading_.get(); }
     HFONT controls() const { return controls_.get(); }
+
+    // The text colours of the heading and of the verse.
+    COLORREF headingtext() const { return headingtext_; }
+    COLORREF versetext() const { return versetext_; }
 
     // The answer to WM_CTLCOLORSTATIC: the label's text colour on the window's background.
     LRESULT colourlabel(HDC dc, COLORREF text) const;
@@ -81,6 +90,9 @@ public:
 
 private:
     const DpiCalls& calls_;
+    COLORREF background_ = background;
+    COLORREF headingtext_ = headingcolour;
+    COLORREF versetext_ = versecolour;
     ScopedBrush brush_;
     ScopedFont heading_;
     ScopedFont controls_;

@@ -108,7 +108,9 @@ void Form2::fitboxfont()
     if (!text.empty()) {
         const ScopedDC dc(CreateCompatibleDC(nullptr));
         SelectObject(dc.get(), paint().controls());
-        face = standinface(dc.get(), text);
+        for (const FaceRun& run : faceruns(dc.get(), text))
+            if (face.empty())
+                face = run.face;
     }
     if (face == boxface_)
         return;

@@ -143,10 +143,9 @@ void Form1::oncommand(WORD command)
     }
 }
 
-// The verse in the system's text colour, under the grey heading.
 COLORREF Form1::labelcolour(HWND label) const
 {
-    return label == Label2 ? GetSysColor(COLOR_WINDOWTEXT) : TopLevelWindow::labelcolour(label);
+    return label == Label2 ? paint().versetext() : TopLevelWindow::labelcolour(label);
 }
 
 LRESULT Form1::handlemessage(UINT message, WPARAM wparam, LPARAM lparam)

@@ -4,11 +4,11 @@
 // call fail, make the write stop short, or let another program change the verse file just before
 // it (see step_faults.h). The store itself is built as it always is.
 
+#include "import_slot.h"
 #include "step_faults.h"
 
 #include <windows.h>
 
-#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -138,35 +138,9 @@ void hookimports()
         {"WriteFile", reinterpret_cast<ULONG_PTR>(&writefile),
          [](ULONG_PTR real) { realwritefile = reinterpret_cast<decltype(realwritefile)>(real); }},
     };
-    auto* const base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports =
-        headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         library->Name != 0; ++library) {
-        if (_stricmp(reinterpret_cast<const char*>(base + library->Name), "kernel32.dll") != 0)
-            continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            const auto* byname =
-                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            for (const Entry& entry : entries) {
-                if (std::strcmp(reinterpret_cast<const char*>(byname->Name), entry.name) != 0)
-                    continue;
-                DWORD protection = 0;
-                VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
-                               &protection);
-                entry.keepreal(slots->u1.Function);
-                slots->u1.Function = entry.hook;
-                VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection,
-                               &protection);
-            }
-        }
-    }
+    for (const Entry& entry : entries)
+        if (ULONG_PTR* const slot = importslot("kernel32.dll", entry.name))
+            entry.keepreal(replaceimport(slot, entry.hook));
 }
 
 // Before main, so the writer's first call is already counted.

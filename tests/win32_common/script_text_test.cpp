@@ -13,8 +13,6 @@
 
 namespace {
 
-using win32::Drawing;
-
 constexpr std::uint32_t paper = 0x00FFC080;
 constexpr wchar_t nobreakspace = 0x00A0;
 
@@ -27,12 +25,6 @@ struct LabelFont
     UINT dpi;
 };
 constexpr LabelFont verseat100{"verse_at_100", 13.5, false, 96};
-constexpr LabelFont labelfonts[] = {
-    verseat100,
-    {"heading_at_100", 22.5, true, 96},
-    {"verse_at_150", 13.5, false, 144},
-    {"verse_at_200", 13.5, false, 192},
-};
 
 // The verse label's size at 100 %.
 constexpr SIZE labelsize{569, 497};
@@ -54,22 +46,14 @@ public:
     HDC dc() const { return dc_.get(); }
 
     // `text` drawn as the labels draw it, one 0x00RRGGBB value a pixel, row by row.
-    std::vector<std::uint32_t> draw(const std::wstring& text, Drawing drawing)
+    std::vector<std::uint32_t> draw(const std::wstring& text)
     {
         auto* const pixels = static_cast<std::uint32_t*>(bits_);
         const auto count = static_cast<std::size_t>(size_.cx * size_.cy);
         std::fill_n(pixels, count, paper);
-        win32::drawwrapped(dc_.get(), text, RECT{0, 0, size_.cx, size_.cy}, drawing);
+        win32::drawwrapped(dc_.get(), text, RECT{0, 0, size_.cx, size_.cy});
         GdiFlush();
         return {pixels, pixels + count};
-    }
-
-    bool hasall(const std::wstring& text) const
-    {
-        std::vector<WORD> glyphs(text.size());
-        GetGlyphIndicesW(dc_.get(), text.c_str(), static_cast<int>(text.size()), glyphs.data(),
-                         GGI_MARK_NONEXISTING_GLYPHS);
-        return std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end();
     }
 
     int width(const std::wstring& text) const
@@ -92,98 +76,260 @@ bool inked(const std::vector<std::uint32_t>& image)
     return std::any_of(image.begin(), image.end(), [](std::uint32_t p) { return p != paper; });
 }
 
-struct Case
+// The ink of an image of `size`: its bounds, within columns [from, to).
+RECT inkbounds(const std::vector<std::uint32_t>& image, SIZE size, LONG from = 0, LONG to = -1)
+{
+    if (to < 0)
+        to = size.cx;
+    RECT bounds{size.cx, size.cy, 0, 0};
+    for (LONG y = 0; y < size.cy; ++y) {
+        for (LONG x = from; x < to; ++x) {
+            if (image[static_cast<std::size_t>(y * size.cx + x)] == paper)
+                continue;
+            bounds = {std::min(bounds.left, x), std::min(bounds.top, y),
+                      std::max(bounds.right, x + 1), std::max(bounds.bottom, y + 1)};
+        }
+    }
+    return bounds;
+}
+
+std::vector<std::uint32_t> crop(const std::vector<std::uint32_t>& image, SIZE size,
+                                const RECT& part)
+{
+    std::vector<std::uint32_t> cropped;
+    for (LONG y = part.top; y < part.bottom; ++y)
+        for (LONG x = part.left; x < part.right; ++x)
+            cropped.push_back(image[static_cast<std::size_t>(y * size.cx + x)]);
+    return cropped;
+}
+
+// Two texts drawn alike, or not.
+struct Comparison
 {
     const char* name;
     std::wstring text;
+    std::wstring other;
+    bool alike;
 };
 
-class PlainText : public testing::TestWithParam<Case>
+class Characters : public testing::TestWithParam<Comparison>
 {
 };
 
-// Text the label's font draws as it stands goes by GDI alone, without Uniscribe: it must come out
-// as Uniscribe draws it, letter for letter and line for line.
-TEST_P(PlainText, IsDrawnAsUniscribeDrawsIt)
+TEST_P(Characters, DrawAsTheyRead)
 {
     Canvas canvas(verseat100, labelsize);
-    std::wstring characters = GetParam().text;
-    std::erase_if(characters, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
-    ASSERT_TRUE(canvas.hasall(characters)) << "the font lacks some of it: not plain text";
-    const std::vector<std::uint32_t> plain = canvas.draw(GetParam().text, Drawing::fastest);
-    const std::vector<std::uint32_t> shaped = canvas.draw(GetParam().text, Drawing::shaped);
-    ASSERT_TRUE(inked(plain)) << "nothing drawn";
-    std::size_t firstrow = 0;
-    while (firstrow < static_cast<std::size_t>(labelsize.cy) &&
-           std::equal(plain.begin() + firstrow * labelsize.cx,
-                      plain.begin() + (firstrow + 1) * labelsize.cx,
-                      shaped.begin() + firstrow * labelsize.cx))
-        ++firstrow;
-    EXPECT_EQ(firstrow, static_cast<std::size_t>(labelsize.cy))
-        << "the drawings part at row " << firstrow;
+    const std::vector<std::uint32_t> text = canvas.draw(GetParam().text);
+    const std::vector<std::uint32_t> other = canvas.draw(GetParam().other);
+    ASSERT_TRUE(inked(text) && inked(other)) << "nothing drawn";
+    EXPECT_EQ(text == other, GetParam().alike);
 }
 
-// Each case has lines to break where Uniscribe starts a new item: at ASCII punctuation and digits.
 INSTANTIATE_TEST_SUITE_P(
-    Verses, PlainText,
+    Verses, Characters,
     testing::Values(
-        Case{"default_verse", L"1 Thessalonians 5:17  Pray without ceasing."},
-        Case{"wrapped_at_spaces",
-             L"Ask, and it shall be given you; seek, and ye shall find; knock, and it shall be "
-             L"opened unto you: For every one that asketh receiveth; and he that seeketh "
-             L"findeth; and to him that knocketh it shall be opened. Matthew 7:7-8"},
-        Case{"hyphens_and_dashes",
-             L"Be ye long-suffering, forbearing one another \u2014 well-pleased in God \u2013 "
-             L"self-same, twenty-one, God-fearing\u2014all-knowing, re-examined, one-to-one, "
-             L"age-old well-being, -5 and 3-4, the first-born of every long-lived creature."},
-        Case{"word_wider_than_the_line",
-             L"Selah: Prayyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy "
-             L"without ceasing"},
-        Case{"line_breaks_and_blank_lines", L"Psalm 55:17\r\n\r\nEvening, and morning,\nand at "
-                                            L"noon, will I pray.\r\n"},
-        Case{"spaces_at_the_edges", L"   Pray    without ceasing.   "},
-        Case{"accents_and_symbols",
-             L"\u00abPri\u00e8re\u00bb \u2018\u00c9coute \u201cma pri\u00e8re\u201d\u2026 "
-             L"\u00a7 5 \u00b7 \u00a9 \u20ac 10 \u2022 \u00bd caf\u00e9 na\u00efve"},
-        Case{"no_break_space",
-             L"Psalm\u00a0141:2 Let my prayer be set forth before thee as "
-             L"incense; and the lifting up of my hands as the evening sacrifice."},
-        Case{"closing_punctuation_after_spaces",
-             L"Hear my prayer, O Lord ! Give ear to my supplications ; in thy faithfulness answer "
-             L"me : and in thy righteousness ? Selah ( Psalm 143:1 ) , either / or ."}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+        // The emoji is in a system font; nothing has the last code point there is.
+        Comparison{"emoji_against_a_character_no_font_has", L"Pray \U0001F600 always",
+                   L"Pray \U0010FFFD always", false},
+        Comparison{"line_separator_breaks_the_line", L"Pray\u2028without ceasing",
+                   L"Pray\r\nwithout ceasing", true},
+        Comparison{"paragraph_separator_breaks_the_line", L"Pray\u2029without ceasing",
+                   L"Pray\nwithout ceasing", true},
+        Comparison{"line_separator_against_none", L"Pray\u2028always", L"Prayalways", false}),
+    [](const testing::TestParamInfo<Comparison>& info) { return info.param.name; });
 
-// Every character the labels' fonts have, alone, at each size the labels take: those GDI draws
-// alone must look as Uniscribe draws them (the rest go through Uniscribe both ways).
-TEST(PlainCharacters, LookAsUniscribeDrawsThem)
+// A text, and how far its last letter stands from its first: in tab stops and in letters.
+struct Tabbed
 {
-    constexpr SIZE cell{64, 64};
-    constexpr wchar_t first = 0x21;
-    constexpr wchar_t last = 0x218F;
-    for (const LabelFont& font : labelfonts) {
-        SCOPED_TRACE(font.name);
-        Canvas canvas(font, cell);
-        std::string differ;
-        int drawn = 0;
-        for (wchar_t c = first; c <= last; ++c) {
-            const std::wstring text(1, c);
-            if (!canvas.hasall(text))
-                continue;
-            ++drawn;
-            if (canvas.draw(text, Drawing::fastest) != canvas.draw(text, Drawing::shaped)) {
-                char code[8];
-                std::snprintf(code, sizeof code, " U+%04X", static_cast<unsigned>(c));
-                differ += code;
-            }
+    const char* name;
+    std::wstring text;
+    int stops;
+    int letters;
+};
+
+class Tabs : public testing::TestWithParam<Tabbed>
+{
+};
+
+// As the system's label draws them: a stop every eight average character widths from the line's
+// start.
+TEST_P(Tabs, GoToTabStops)
+{
+    Canvas canvas(verseat100, labelsize);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(canvas.dc(), &metrics);
+    const int stop = 8 * metrics.tmAveCharWidth;
+    const std::vector<std::uint32_t> image = canvas.draw(GetParam().text);
+    const RECT all = inkbounds(image, labelsize);
+    const RECT first = inkbounds(image, labelsize, all.left, all.left + canvas.width(L"l"));
+    LONG last = all.right;
+    while (last > all.left && inkbounds(image, labelsize, last - 1, last).right > 0)
+        --last;
+    ASSERT_LT(last, all.right);
+    const RECT lastletter = inkbounds(image, labelsize, last, all.right);
+    EXPECT_EQ(lastletter.left - first.left,
+              GetParam().stops * stop + GetParam().letters * canvas.width(L"l"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Tabs,
+                         testing::Values(Tabbed{"three_tabs", L"l\t\t\tl", 3, 0},
+                                         Tabbed{"tab_after_letters", L"lll\tl", 1, 0},
+                                         Tabbed{"none", L"ll", 0, 1}),
+                         [](const testing::TestParamInfo<Tabbed>& info) {
+                             return info.param.name;
+                         });
+
+// A word wider than the label breaks between characters, never inside one: it wraps as it does
+// with a line break after every so many characters.
+TEST(LineBreaks, NeverSplitACharacter)
+{
+    constexpr SIZE narrow{100, 400};
+    constexpr int count = 30;
+    const std::pair<const char*, std::wstring> characters[] = {
+        {"emoji", L"\U0001F600"},
+        {"combining_marks", L"e\u0301\u0323"},
+        {"skin_tone", L"\U0001F44D\U0001F3FD"},
+        {"flag", L"\U0001F1FA\U0001F1F8"},
+        {"joined_emoji", L"\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+    };
+    Canvas canvas(verseat100, narrow);
+    for (const auto& [name, character] : characters) {
+        SCOPED_TRACE(name);
+        std::wstring word;
+        for (int i = 0; i < count; ++i)
+            word += character;
+        const std::vector<std::uint32_t> image = canvas.draw(word);
+        ASSERT_GT(inkbounds(image, narrow).bottom, 2 * narrow.cy / count) << "not wrapped";
+        bool matched = false;
+        for (int perline = 1; perline < count && !matched; ++perline) {
+            std::wstring lines;
+            for (int i = 0; i < count; ++i)
+                lines += (i > 0 && i % perline == 0 ? L"\r\n" : L"") + character;
+            matched = image == canvas.draw(lines);
         }
-        EXPECT_GT(drawn, 0) << "the font has none of them";
-        EXPECT_EQ(differ, "") << "drawn otherwise by GDI than by Uniscribe";
+        EXPECT_TRUE(matched) << "broken inside a character";
     }
+}
+
+// A verse written from right to left holding a reference in Latin letters shows the reference at
+// the left, where a reader of the verse's script ends the line.
+TEST(Directions, RightToLeftLineHasItsRunsInReadingOrder)
+{
+    Canvas canvas(verseat100, labelsize);
+    const std::vector<std::uint32_t> alone = canvas.draw(L"Psalm");
+    const RECT latin = inkbounds(alone, labelsize);
+    const std::vector<std::uint32_t> line = canvas.draw(L"\u05e9\u05dc\u05d5\u05dd Psalm");
+    const RECT all = inkbounds(line, labelsize);
+    const LONG width = latin.right - latin.left;
+    const RECT atleft = inkbounds(line, labelsize, all.left, all.left + width);
+    ASSERT_EQ(atleft.right - atleft.left, width) << "something else at the left";
+    EXPECT_TRUE(crop(line, labelsize, atleft) == crop(alone, labelsize, latin))
+        << "the Latin word is not at the left";
+    EXPECT_GT(all.right, atleft.right + width / 2) << "the Hebrew word is not at the right";
+}
+
+// Every line of a wrapped verse is centred on its ink, the spaces where it wraps left out.
+TEST(LineBreaks, WrappedLinesAreCentred)
+{
+    constexpr LabelFont verseat200{"verse_at_200", 13.5, false, 192};
+    constexpr SIZE box{1138, 900};
+    Canvas canvas(verseat200, box);
+    std::wstring verse;
+    for (int i = 0; i < 40; ++i)
+        verse += L"HHH ";
+    const std::vector<std::uint32_t> image = canvas.draw(verse);
+    const int halfspace = canvas.width(L" ") / 2;
+    ASSERT_GT(halfspace, 2) << "too small a space to tell";
+    int lines = 0;
+    for (LONG y = 0; y < box.cy;) {
+        const auto inrow = [&](LONG row) {
+            return std::any_of(image.begin() + row * box.cx, image.begin() + (row + 1) * box.cx,
+                               [](std::uint32_t p) { return p != paper; });
+        };
+        while (y < box.cy && !inrow(y))
+            ++y;
+        const LONG top = y;
+        while (y < box.cy && inrow(y))
+            ++y;
+        if (top == y)
+            break;
+        ++lines;
+        const std::vector<std::uint32_t> band(image.begin() + top * box.cx,
+                                              image.begin() + y * box.cx);
+        const RECT ink = inkbounds(band, {box.cx, y - top});
+        SCOPED_TRACE("line " + std::to_string(lines));
+        EXPECT_LE(std::abs((ink.left + ink.right) - box.cx), 2) << "off centre";
+    }
+    EXPECT_GE(lines, 3) << "not wrapped";
+}
+
+// The faces are chosen by what the system's fonts have, not by what was drawn before: drawn first
+// in a program of its own, after a text only a stand-in has, or after another text, a character
+// that two stand-ins have is drawn alike.
+TEST(Faces, SameWhateverWasDrawnBefore)
+{
+    constexpr wchar_t shared[] = L"\u0e3f"; // the baht sign, in two of the stand-ins here
+    const wchar_t* const before[] = {L"", L"\u4e2d", L"\u2605"};
+    std::vector<std::vector<std::uint32_t>> images;
+    for (const wchar_t* first : before) {
+        wchar_t program[MAX_PATH];
+        GetModuleFileNameW(nullptr, program, MAX_PATH);
+        wchar_t out[MAX_PATH];
+        GetTempFileNameW(L".", L"img", 0, out);
+        SetEnvironmentVariableW(L"ORLINDE_DRAW_FIRST", first);
+        SetEnvironmentVariableW(L"ORLINDE_DRAW_THEN", shared);
+        SetEnvironmentVariableW(L"ORLINDE_DRAW_TO", out);
+        std::wstring command =
+            L"\"" + std::wstring(program) + L"\" --gtest_filter=Faces.DrawnByAProgramOfItsOwn";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &process));
+        const win32::ScopedHandle child(process.hProcess);
+        CloseHandle(process.hThread);
+        ASSERT_EQ(WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0);
+        SetEnvironmentVariableW(L"ORLINDE_DRAW_TO", nullptr);
+        std::vector<std::uint32_t> image(static_cast<std::size_t>(labelsize.cx * labelsize.cy));
+        const win32::ScopedHandle file(CreateFileW(out, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                   FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        DWORD read = 0;
+        ReadFile(file.get(), image.data(), static_cast<DWORD>(image.size() * sizeof image[0]),
+                 &read, nullptr);
+        ASSERT_EQ(read, image.size() * sizeof image[0]) << "the other program drew nothing";
+        ASSERT_TRUE(inked(image));
+        images.push_back(image);
+    }
+    EXPECT_TRUE(images[1] == images[0]) << "drawn otherwise after a text only a stand-in has";
+    EXPECT_TRUE(images[2] == images[0]) << "drawn otherwise after another text";
+}
+
+// The other program of SameWhateverWasDrawnBefore: draws one text, then another, which it keeps.
+TEST(Faces, DrawnByAProgramOfItsOwn)
+{
+    wchar_t out[MAX_PATH];
+    if (GetEnvironmentVariableW(L"ORLINDE_DRAW_TO", out, MAX_PATH) == 0)
+        GTEST_SKIP() << "run by SameWhateverWasDrawnBefore";
+    wchar_t first[64] = L"";
+    wchar_t then[64] = L"";
+    GetEnvironmentVariableW(L"ORLINDE_DRAW_FIRST", first, 64);
+    GetEnvironmentVariableW(L"ORLINDE_DRAW_THEN", then, 64);
+    Canvas canvas(verseat100, labelsize);
+    if (first[0] != 0) {
+        ASSERT_TRUE(inked(canvas.draw(first)));
+    }
+    const std::vector<std::uint32_t> image = canvas.draw(then);
+    const win32::ScopedHandle file(
+        CreateFileW(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    WriteFile(file.get(), image.data(), static_cast<DWORD>(image.size() * sizeof image[0]),
+              &written, nullptr);
+    ASSERT_EQ(written, image.size() * sizeof image[0]);
 }
 
 // A line never starts with closing punctuation, though a space stands before it: the text wraps
 // as it would with a no-break space there.
-TEST(PlainText, NoLineStartsWithClosingPunctuation)
+TEST(LineBreaks, NoLineStartsWithClosingPunctuation)
 {
     Canvas canvas(verseat100, labelsize);
     ASSERT_EQ(canvas.width(L" "), canvas.width(std::wstring(1, nobreakspace)));
@@ -199,10 +345,7 @@ TEST(PlainText, NoLineStartsWithClosingPunctuation)
         ASSERT_LE(canvas.width(line(L" ")), labelsize.cx);
         const std::wstring spaced = line(std::wstring(L" ") + closing);
         const std::wstring joined = line(std::wstring(1, nobreakspace) + closing);
-        for (const Drawing drawing : {Drawing::fastest, Drawing::shaped})
-            EXPECT_TRUE(canvas.draw(spaced, drawing) == canvas.draw(joined, drawing))
-                << "broken before the punctuation, drawn "
-                << (drawing == Drawing::fastest ? "by GDI" : "by Uniscribe");
+        EXPECT_TRUE(canvas.draw(spaced) == canvas.draw(joined)) << "broken before the punctuation";
     }
 }
 

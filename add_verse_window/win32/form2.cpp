@@ -131,7 +131,7 @@ void Form2::oncommand(WORD id, WORD code)
     if (id == Ids::Text1 && code == EN_CHANGE) {
         versebox::turnquotes(Text1);
         fitboxfont();
-    } else if (id == Ids::Text1 && code == EN_MAXTEXT) {
+    } else if (id == Ids::Text1 && code == versebox::pastecut) {
         desktop_.showmessage(cutmessage);
     } else if ((id == Ids::Command1 && code == BN_CLICKED) ||
                (id == IDOK && GetFocus() == Command1)) { // Enter, from the dialog manager

@@ -3,9 +3,12 @@
 #include "win32_common/scoped_handles.h"
 #include "win32_common/subclass.h"
 #include "win32_common/unicode.h"
+#include "win32_common/uniscribe.h"
 #include "win32_common/window_look.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace win32::versebox {
 
@@ -17,6 +20,41 @@ constexpr wchar_t apostrophe = L'\'';
 void withoutdoublequotes(std::wstring& text)
 {
     std::replace(text.begin(), text.end(), doublequote, apostrophe);
+}
+
+// How far back from a cut the text is read for the character it falls in; no character of a
+// script in use, letter and marks together, comes near it.
+constexpr std::size_t longestcharacter = 32;
+
+// Where a text longer than `room` may be cut to fit in it: after a whole character, as the user
+// sees one, so never inside a surrogate pair, between CR and LF, or between a letter and its marks.
+std::size_t cutpoint(std::wstring_view text, std::size_t room)
+{
+    std::size_t cut = room;
+    const std::size_t from = cut > longestcharacter ? cut - longestcharacter : 0;
+    // The cut's own character whole, a surrogate pair too, so the system sees where it ends.
+    const std::wstring_view around = text.substr(from, cut + 2 - from);
+    if (const Uniscribe* script = uniscribe()) {
+        std::vector<SCRIPT_ITEM> items(around.size() + 2);
+        int count = 0;
+        if (script->ScriptItemize(around.data(), static_cast<int>(around.size()),
+                                  static_cast<int>(items.size() - 1), nullptr, nullptr,
+                                  items.data(), &count) == S_OK) {
+            std::vector<SCRIPT_LOGATTR> stops(around.size());
+            for (int item = 0; item < count; ++item) {
+                const int start = items[item].iCharPos;
+                script->ScriptBreak(around.data() + start, items[item + 1].iCharPos - start,
+                                    &items[item].a, stops.data() + start);
+            }
+            while (cut > from && !stops[cut - from].fCharStop)
+                --cut;
+        }
+    }
+    if (cut > 0 && text[cut - 1] == L'\r' && text[cut] == L'\n')
+        --cut;
+    if (cut > 0 && IS_HIGH_SURROGATE(text[cut - 1]) && IS_LOW_SURROGATE(text[cut]))
+        --cut;
+    return cut;
 }
 
 void paste(HWND box)
@@ -40,10 +78,10 @@ void paste(HWND box)
         static_cast<std::size_t>(limit - GetWindowTextLengthW(box)) + (end - start);
     const bool cut = text.size() > room;
     if (cut)
-        text.resize(room);
+        text.resize(cutpoint(text, room));
     SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
     if (cut)
-        SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), EN_MAXTEXT),
+        SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), pastecut),
                      reinterpret_cast<LPARAM>(box));
 }
 

@@ -8,11 +8,15 @@
 // quote would end the verse's record in the verse file, so every double quote that reaches the
 // box, typed, composed, pasted or dropped, becomes an apostrophe. Enter starts a new line; Tab
 // and Escape are left to the window. It holds up to `limit` characters, far more than the
-// longest verse the reader shows whole; when a paste would make more, it takes what fits and
-// tells the window with EN_MAXTEXT.
+// longest verse the reader shows whole; when a paste would make more, it takes what fits, up to
+// the last whole character, and tells the window with a `pastecut` notification.
 namespace win32::versebox {
 
 inline constexpr int limit = 1 << 17;
+
+// The notification code of the box's WM_COMMAND when a paste was cut. The system's own
+// EN_MAXTEXT also comes at a key typed into a full box, when nothing was left out.
+inline constexpr WORD pastecut = 0x8001;
 
 HWND create(HWND parent, int id, const look::Twips& where, UINT dpi);
 

@@ -72,6 +72,19 @@ protected:
             static_cast<void>(memory.release());
     }
 
+    // `size` characters of short lines, as a long verse has them: the box wraps and draws a
+    // line a character longer at every change, and one line of the box's length takes minutes.
+    static std::wstring lines(std::size_t size)
+    {
+        std::wstring text;
+        while (text.size() < size)
+            text += L"Pray without ceasing.\r\n";
+        text.resize(size);
+        if (text.back() == L'\r')
+            text.back() = L'.';
+        return text;
+    }
+
     FakeDesktop fake;
     Form1 main{verses, fake.desktop()};
     Form2 window{verses, main, fake.desktop()};
@@ -308,9 +321,89 @@ TEST_F(Form2Win32Test, ALongPasteArrivesWholeAndACutOneIsToldOf)
     copy(longtext.substr(0, 40'000));
     presskey('V', {VK_CONTROL});
     ASSERT_TRUE(settle([&] { return !fake.messages.empty(); })) << length();
-    EXPECT_EQ(length(), std::size_t{win32::versebox::limit});
+    // The last line end, CR LF, did not fit whole: the cut is before its CR.
+    EXPECT_EQ(length(), std::size_t{win32::versebox::limit} - 1);
     EXPECT_EQ(fake.messages, std::vector<std::string>{"The box holds at most 131072 characters: "
                                                       "the rest of the text was left out."});
+}
+
+// A paste cut where the box is full ends on a whole character, as the user sees one.
+struct CutPaste
+{
+    const char* name;
+    // What follows the letters that fill the box but for `room` characters.
+    std::wstring tail;
+    std::size_t room;
+    // How much of the tail is kept.
+    std::size_t kept;
+};
+
+void PrintTo(const CutPaste& cut, std::ostream* out)
+{
+    *out << cut.name;
+}
+
+class Form2Win32CutPasteTest : public Form2Win32Test, public testing::WithParamInterface<CutPaste>
+{
+};
+
+TEST_P(Form2Win32CutPasteTest, APasteCutAtTheLimitEndsOnAWholeCharacter)
+{
+    const CutPaste& cut = GetParam();
+    opentheaddwindow();
+    const std::wstring filler = lines(static_cast<std::size_t>(win32::versebox::limit) - cut.room);
+    copy(filler + cut.tail);
+    presskey('V', {VK_CONTROL});
+    ASSERT_TRUE(settle([&] { return !fake.messages.empty(); }));
+    const std::wstring shown = win32::windowtext(control(Form2::Ids::Text1));
+    EXPECT_TRUE(shown.starts_with(filler));
+    EXPECT_EQ(shown.substr(filler.size()), cut.tail.substr(0, cut.kept));
+    EXPECT_EQ(fake.messages.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Form2Win32Test, Form2Win32CutPasteTest,
+    testing::Values(CutPaste{"Surrogates", L"\U0001F600bbbbbb", 1, 0},
+                    CutPaste{"SurrogatesThatFit", L"\U0001F600bbbbbb", 2, 2},
+                    CutPaste{"LineEnd", L"\r\nbbbbbb", 1, 0},
+                    CutPaste{"LineEndThatFits", L"\r\nbbbbbb", 2, 2},
+                    CutPaste{"CombiningMark", L"e\u0301bbbbbb", 1, 0},
+                    CutPaste{"CombiningMarks", L"e\u0301\u0323bbbbbb", 2, 0},
+                    CutPaste{"CombiningMarksThatFit", L"e\u0301\u0323bbbbbb", 3, 3}),
+    [](const testing::TestParamInfo<CutPaste>& info) { return std::string(info.param.name); });
+
+// A key typed into a full box leaves nothing out: it goes nowhere, as the box is full, and the
+// user is not told of a cut.
+TEST_F(Form2Win32Test, AKeyTypedIntoAFullBoxSaysNothing)
+{
+    opentheaddwindow();
+    const HWND text = control(Form2::Ids::Text1);
+    const std::wstring full = lines(static_cast<std::size_t>(win32::versebox::limit));
+    SetWindowTextW(text, full.c_str());
+    SendMessageW(text, EM_SETSEL, full.size(), static_cast<LPARAM>(full.size()));
+    typetext(L"x");
+    presskey(VK_BACK);
+    ASSERT_TRUE(settle([&] { return win32::windowtext(text).size() == full.size() - 1; }));
+    EXPECT_EQ(win32::windowtext(text), full.substr(0, full.size() - 1));
+    EXPECT_TRUE(fake.messages.empty());
+}
+
+// A paste replaces the selection: what fits in the room the selection leaves goes in whole.
+TEST_F(Form2Win32Test, APasteOverASelectionInANearlyFullBoxGoesInWhole)
+{
+    opentheaddwindow();
+    const HWND text = control(Form2::Ids::Text1);
+    constexpr std::size_t room = 10;
+    constexpr std::size_t selected = 20;
+    const std::wstring before = lines(static_cast<std::size_t>(win32::versebox::limit) - room);
+    SetWindowTextW(text, before.c_str());
+    SendMessageW(text, EM_SETSEL, 0, selected);
+    const std::wstring pasted(room + selected, L'b');
+    copy(pasted);
+    presskey('V', {VK_CONTROL});
+    ASSERT_TRUE(settle([&] { return win32::windowtext(text) != before; }));
+    EXPECT_EQ(win32::windowtext(text), pasted + before.substr(selected));
+    EXPECT_TRUE(fake.messages.empty());
 }
 
 TEST_F(Form2Win32Test, AddAppendsTheTextAsOneRecordAndEmptiesTheBox)

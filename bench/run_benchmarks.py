@@ -133,6 +133,8 @@ def windows_rows(build, runs):
          f"{med(d, 2) / 1024:.1f} / {med(l, 2) / 1024:.1f} / {med(f, 2) / 1024:.1f} MiB", ""),
         (f"{label}: start-up CPU time, default file ÷ floor",
          f"{median_ratio(d, f, 1):.3f}", "≤ 1.03"),
+        (f"{label}: start-up wall time, default file ÷ floor",
+         f"{median_ratio(d, f, 0):.3f}", ""),
         (f"{label}: peak working set, default file ÷ floor",
          f"{median_ratio(d, f, 2):.3f}", "≤ 1.03"),
         (f"{label}: start-up CPU time, 45 MB file ÷ default file",

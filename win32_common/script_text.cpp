@@ -21,6 +21,8 @@ constexpr char32_t zerowidthjoiner = 0x200D;
 constexpr char32_t firstsupplementary = 0x10000;
 // The system's label puts a tab stop every eight average character widths.
 constexpr int tabstopchars = 8;
+// How much of a paragraph is laid out first, in UTF-16 units: more than a label shows.
+constexpr std::size_t firstpart = 4096;
 // Where a paragraph ends: the line ends of every system, and the line and paragraph separators.
 constexpr std::wstring_view paragraphends = L"\r\n\u2028\u2029";
 
@@ -700,14 +702,32 @@ void drawwrapped(HDC dc, std::wstring_view text, const RECT& box)
     IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
     FontSet fonts(dc);
     int top = box.top;
+    const int width = box.right - box.left;
     forparagraphs(text, [&](std::size_t start, std::size_t end) {
-        Paragraph paragraph(*usp, dc, fonts, text.substr(start, end - start));
-        for (const auto& [from, to] : paragraph.lines(box.right - box.left)) {
-            if (top >= box.bottom)
-                break;
-            top += paragraph.drawline(from, to, box.left, box.right, top);
+        // A long paragraph is laid out only as far as the box shows it: from its start, a part
+        // that wraps to more lines than fit, every line but the part's last being the whole
+        // paragraph's too.
+        const int shown = (box.bottom - top) / std::max(1, fonts.ascent(0) + fonts.descent(0)) + 1;
+        std::size_t part = std::min(end - start, firstpart);
+        for (;;) {
+            while (part < end - start && islowsurrogate(text[start + part]))
+                ++part;
+            Paragraph paragraph(*usp, dc, fonts, text.substr(start, part));
+            std::vector<std::pair<int, int>> lines = paragraph.lines(width);
+            const bool whole = part == end - start;
+            if (!whole && static_cast<int>(lines.size()) <= shown + 1) {
+                part = std::min(end - start, part * 4);
+                continue;
+            }
+            if (!whole)
+                lines.pop_back();
+            for (const auto& [from, to] : lines) {
+                if (top >= box.bottom)
+                    break;
+                top += paragraph.drawline(from, to, box.left, box.right, top);
+            }
+            return top < box.bottom;
         }
-        return top < box.bottom;
     });
 }
 

@@ -211,6 +211,29 @@ TEST(LineBreaks, NeverSplitACharacter)
     }
 }
 
+// A verse as long as the file holds one fills the label to its bottom edge, however few of its
+// characters each line takes.
+TEST(LineBreaks, LongVerseFillsTheLabel)
+{
+    constexpr std::size_t longest = 1 << 16;
+    const std::pair<const char*, std::wstring> pieces[] = {
+        {"words", L"Pray without ceasing. "},
+        {"marks_on_every_letter", L"e\u0301\u0302\u0303\u0304\u0306\u0307\u0308 "},
+        {"chinese", L"\u4e0d\u4f11\u606f\u7684\u7948\u544a\u3002"},
+    };
+    Canvas canvas(verseat100, labelsize);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(canvas.dc(), &metrics);
+    for (const auto& [name, piece] : pieces) {
+        SCOPED_TRACE(name);
+        std::wstring verse;
+        while (verse.size() < longest)
+            verse += piece;
+        EXPECT_GT(inkbounds(canvas.draw(verse), labelsize).bottom,
+                  labelsize.cy - 2 * metrics.tmHeight);
+    }
+}
+
 // A verse written from right to left holding a reference in Latin letters shows the reference at
 // the left, where a reader of the verse's script ends the line.
 TEST(Directions, RightToLeftLineHasItsRunsInReadingOrder)

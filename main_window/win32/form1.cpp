@@ -4,6 +4,7 @@
 
 #include <windowsx.h>
 
+#include <chrono>
 #include <cstring>
 #include <iterator>
 
@@ -18,6 +19,13 @@ constexpr look::Twips label1place{2280, 120, 5175, 735};
 // Taller than the window on purpose: a long verse is cut off at the bottom edge.
 constexpr look::Twips label2place{600, 720, 8535, 7455};
 
+// Clipboard managers and remote-desktop helpers open the clipboard for a moment now and then: a
+// copy waits for them about this long, looking again this often.
+constexpr std::chrono::milliseconds clipboardpatience{500};
+constexpr std::chrono::milliseconds clipboardretry{10};
+constexpr char clipboardbusy[] =
+    "The verse was not copied.\nAnother program is using the clipboard.";
+
 } // namespace
 
 bool Form1::inclient(POINT at) const
@@ -27,8 +35,9 @@ bool Form1::inclient(POINT at) const
     return PtInRect(&client, at) != 0;
 }
 
-Form1::Form1(orlinde::VerseSource& verses, Desktop desktop, const DpiCalls& dpicalls)
-    : TopLevelWindow(dpicalls),
+Form1::Form1(orlinde::VerseSource& verses, Desktop desktop, const DpiCalls& dpicalls,
+             MessageClock messagetime)
+    : TopLevelWindow(dpicalls), desktop_(desktop), messagetime_(std::move(messagetime)),
       core_(verses, std::move(desktop), [this](const std::string& verse) { setverse(verse); })
 {
     create(classname, L"Orlinde", look::windowstyle, createmenus(), clientwidth, clientheight);
@@ -116,9 +125,17 @@ void Form1::copy()
             return;
         std::memcpy(locked.data(), verse.c_str(), bytes);
     }
-    const OpenClipboard clipboard(handle());
-    if (clipboard && EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, memory.get()))
-        static_cast<void>(memory.release()); // the clipboard's now
+    for (std::chrono::milliseconds waited{0};; waited += clipboardretry) {
+        if (const OpenClipboard clipboard(handle()); clipboard) {
+            if (EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, memory.get()))
+                static_cast<void>(memory.release()); // the clipboard's now
+            return;
+        }
+        if (waited >= clipboardpatience)
+            break;
+        desktop_.waitpainting(clipboardretry);
+    }
+    desktop_.showmessage(clipboardbusy);
 }
 
 void Form1::oncommand(WORD command)
@@ -158,16 +175,16 @@ LRESULT Form1::handlemessage(UINT message, WPARAM wparam, LPARAM lparam)
     // press and a release both here: a release alone may end a click that closed the menu.
     case WM_LBUTTONDOWN:
         // The first press after the menu closed, if made while it was open, closed it: it was
-        // the menu's.
-        if (!menuclosed_ ||
-            static_cast<LONG>(static_cast<DWORD>(GetMessageTime()) - *menuclosed_) > 0) {
+        // the menu's. The menu closes as it handles that press, at the press's own time.
+        if (!menuclosed_ || static_cast<LONG>(static_cast<DWORD>(messagetime_()) -
+                                              static_cast<DWORD>(*menuclosed_)) > 0) {
             pressed_ = true;
             SetCapture(handle());
         }
         menuclosed_.reset();
         return 0;
     case WM_EXITMENULOOP:
-        menuclosed_ = GetTickCount();
+        menuclosed_ = messagetime_();
         return 0;
     case WM_LBUTTONUP:
         if (pressed_) {

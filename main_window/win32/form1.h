@@ -21,9 +21,13 @@ public:
         static constexpr int Label2 = 102;
     };
 
-    // Laid out with `dpicalls`.
+    // The time of the message being handled, in the system's milliseconds: GetMessageTime.
+    using MessageClock = std::function<LONG()>;
+
+    // Laid out with `dpicalls`; a press is told from the one that closed the menu by
+    // `messagetime`.
     Form1(orlinde::VerseSource& verses, Desktop desktop,
-          const DpiCalls& dpicalls = DpiCalls::system());
+          const DpiCalls& dpicalls = DpiCalls::system(), MessageClock messagetime = GetMessageTime);
 
     // The program's start-up, run before the window is first shown (see Form1Core::load).
     void load();
@@ -57,6 +61,8 @@ private:
     void oncommand(WORD command);
     bool inclient(POINT at) const;
 
+    const Desktop desktop_;
+    const MessageClock messagetime_;
     Form1Core core_;
     ScopedFont versefont_;
     ScopedAccelerators keys_;
@@ -65,8 +71,8 @@ private:
     HWND Label2 = nullptr;
     // A press of the left button in the window, waiting for its release.
     bool pressed_ = false;
-    // When the menu was closed, in the system's milliseconds, until the next press.
-    std::optional<DWORD> menuclosed_;
+    // When the menu was closed, by the clock of the messages, until the next press.
+    std::optional<LONG> menuclosed_;
 };
 
 } // namespace win32

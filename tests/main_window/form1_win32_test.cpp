@@ -4,8 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <future>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -36,6 +43,62 @@ protected:
 
     FakeDesktop fake;
     Form1 form{verses, fake.desktop()};
+};
+
+// The text on the clipboard, or nothing while another program has it open.
+std::optional<std::wstring> clipboardtext(HWND window)
+{
+    const win32::OpenClipboard open(window);
+    if (!open)
+        return std::nullopt;
+    std::wstring text;
+    if (const HANDLE data = GetClipboardData(CF_UNICODETEXT))
+        text = static_cast<const wchar_t*>(win32::LockedGlobal(data).data());
+    return text;
+}
+
+// Another program, as a clipboard manager is, holding the clipboard open from a thread of its
+// own, with its own text on it, until it lets go.
+class ClipboardHolder
+{
+public:
+    static constexpr wchar_t text[] = L"another program's text";
+
+    ClipboardHolder()
+    {
+        std::promise<bool> held;
+        std::future<bool> opened = held.get_future();
+        thread_ = std::thread([this, held = std::move(held)]() mutable {
+            const win32::OpenClipboard open(nullptr);
+            if (open && EmptyClipboard()) {
+                win32::ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, sizeof text));
+                std::memcpy(win32::LockedGlobal(memory.get()).data(), text, sizeof text);
+                if (SetClipboardData(CF_UNICODETEXT, memory.get()))
+                    static_cast<void>(memory.release());
+            }
+            held.set_value(static_cast<bool>(open));
+            letgo_.get_future().wait();
+        });
+        held_ = opened.get();
+    }
+    ~ClipboardHolder() { letgo(); }
+    ClipboardHolder(const ClipboardHolder&) = delete;
+    ClipboardHolder& operator=(const ClipboardHolder&) = delete;
+
+    bool held() const { return held_; }
+    // Closes the clipboard, and returns once it is closed.
+    void letgo()
+    {
+        if (thread_.joinable()) {
+            letgo_.set_value();
+            thread_.join();
+        }
+    }
+
+private:
+    std::promise<void> letgo_;
+    std::thread thread_;
+    bool held_ = false;
 };
 
 TEST_F(Form1Win32Test, LooksAsLaidOutAt96Dpi)
@@ -268,17 +331,105 @@ TEST_F(Form1Win32Test, CtrlCCopiesTheVerseShown)
     writebytes(file, "\"Jes\xC3\xBAs \xE2\x80\x94 ora\"\r\n");
     loadandshow();
     presskey('C', {VK_CONTROL});
-    const auto clipboard = [&] {
-        std::wstring text;
-        if (const win32::OpenClipboard open(form.handle()); open)
-            if (const HANDLE data = GetClipboardData(CF_UNICODETEXT))
-                text = static_cast<const wchar_t*>(win32::LockedGlobal(data).data());
-        return text;
-    };
+    const auto clipboard = [&] { return clipboardtext(form.handle()).value_or(L""); };
     EXPECT_TRUE(pumpuntil([&] { return clipboard() == L"Jes\u00fas \u2014 ora"; }, form))
         << win32::narrow(clipboard());
     EXPECT_EQ(shownverse(), "Jes\xC3\xBAs \xE2\x80\x94 ora");
 }
+
+// A clipboard manager that has the clipboard open for a moment does not lose the copy: Ctrl+C
+// waits for it to let go.
+TEST_F(Form1Win32Test, CtrlCWaitsForAnotherProgramToLetGoOfTheClipboard)
+{
+    writebytes(file, "\"one\"\r\n");
+    loadandshow();
+    ClipboardHolder holder;
+    ASSERT_TRUE(holder.held());
+    int waits = 0;
+    fake.onwait = [&](std::chrono::milliseconds) {
+        if (++waits == 3)
+            holder.letgo();
+    };
+    presskey('C', {VK_CONTROL});
+    EXPECT_TRUE(pumpuntil([&] { return clipboardtext(form.handle()) == L"one"; }, form))
+        << "the copy was lost after " << waits << " waits";
+    EXPECT_EQ(waits, 3);
+    EXPECT_TRUE(fake.messages.empty());
+}
+
+// Held for longer than a copy waits: about half a second, then the user is told, and the
+// clipboard keeps what the other program put there.
+TEST_F(Form1Win32Test, CtrlCSaysSoWhenAnotherProgramKeepsTheClipboard)
+{
+    writebytes(file, "\"one\"\r\n");
+    loadandshow();
+    ClipboardHolder holder;
+    ASSERT_TRUE(holder.held());
+    std::chrono::milliseconds waited{0};
+    fake.onwait = [&](std::chrono::milliseconds time) { waited += time; };
+    presskey('C', {VK_CONTROL});
+    ASSERT_TRUE(pumpuntil([&] { return !fake.messages.empty(); }, form));
+    EXPECT_EQ(fake.messages,
+              std::vector<std::string>{
+                  "The verse was not copied.\nAnother program is using the clipboard."});
+    EXPECT_GE(waited, std::chrono::milliseconds(400));
+    EXPECT_LE(waited, std::chrono::milliseconds(1000));
+    holder.letgo();
+    EXPECT_EQ(clipboardtext(form.handle()), ClipboardHolder::text);
+    EXPECT_EQ(shownverse(), "one");
+    EXPECT_TRUE(fake.failures.empty());
+}
+
+// The press that closes the open menu reaches the window after the menu has closed, with the
+// time it was made at, which is the time the menu closed at. Windows' clock of the messages moves
+// in steps of about 16 ms, so a press in the same step is the menu's and any later one a click.
+struct MenuPress
+{
+    const char* what;
+    std::optional<LONG> menuclosed;
+    LONG pressed;
+    bool counts;
+};
+
+void PrintTo(const MenuPress& press, std::ostream* out)
+{
+    *out << "a press " << press.what;
+}
+
+class Form1MenuPressTest : public Form1Win32Test, public testing::WithParamInterface<MenuPress>
+{
+};
+
+TEST_P(Form1MenuPressTest, OnlyThePressThatClosedTheMenuIsTheMenus)
+{
+    writebytes(file, "\"one\"\r\n\"two\"\r\n");
+    LONG now = 0;
+    Form1 clocked(verses, fake.desktop(), win32::DpiCalls::system(), [&] { return now; });
+    clocked.load();
+    if (GetParam().menuclosed) {
+        now = *GetParam().menuclosed;
+        SendMessageW(clocked.handle(), WM_EXITMENULOOP, FALSE, 0);
+    }
+    now = GetParam().pressed;
+    SendMessageW(clocked.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(320, 100));
+    SendMessageW(clocked.handle(), WM_LBUTTONUP, 0, MAKELPARAM(320, 100));
+    EXPECT_EQ(controltext(clocked.handle(), Form1::Ids::Label2), GetParam().counts ? "two" : "one");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, Form1MenuPressTest,
+    testing::Values(MenuPress{"at the tick the menu closed at", 1000, 1000, false},
+                    MenuPress{"made while the menu was open", 1000, 999, false},
+                    MenuPress{"one tick after the menu closed", 1000, 1001, true},
+                    MenuPress{"one tick after, as the clock wraps", -1, 0, true},
+                    MenuPress{"with no menu closed", std::nullopt, 1000, true}),
+    [](const testing::TestParamInfo<MenuPress>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c)))
+                name += *c;
+        return name;
+    });
 
 TEST_F(Form1Win32Test, EditVersesStartsTheEditorAndGoesOnWithoutTheFile)
 {
@@ -305,6 +456,31 @@ TEST_F(Form1Win32Test, EditVersesStartsTheEditorAndGoesOnWithoutTheFile)
     presskey(VK_SPACE);
     EXPECT_TRUE(shows("saved"));
     EXPECT_TRUE(fake.failures.empty());
+}
+
+// Back from the editor, with another program's window active, the click that brings the main
+// window to the front is a click like any other: it shows the first verse of the file as saved.
+TEST_F(Form1Win32Test, TheClickThatActivatesTheWindowAfterEditVersesShowsTheNextVerse)
+{
+    writebytes(file, "\"one\"\r\n\"two\"\r\n");
+    loadandshow();
+    fake.oneditor = [&] { writebytes(file, "\"saved\"\r\n\"after\"\r\n"); };
+    presskey('F', {VK_MENU});
+    presskey('E');
+    ASSERT_TRUE(pumpuntil([&] { return !fake.editorfiles.empty(); }, form));
+
+    RECT frame;
+    GetWindowRect(form.handle(), &frame);
+    const win32::ScopedWindow editor(CreateWindowExW(
+        0, L"STATIC", L"Editor", WS_POPUP | WS_VISIBLE | WS_BORDER, frame.right + 40,
+        frame.bottom + 40, 200, 100, nullptr, nullptr, nullptr, nullptr));
+    SetForegroundWindow(editor.get());
+    ASSERT_TRUE(pumpuntil([&] { return GetForegroundWindow() == editor.get(); }, form));
+
+    clickat(form.handle(), {320, 100});
+    EXPECT_TRUE(shows("saved")) << shownverse();
+    EXPECT_EQ(GetForegroundWindow(), form.handle());
+    EXPECT_TRUE(fake.messages.empty());
 }
 
 TEST_F(Form1Win32Test, AnEditorThatCannotStartEndsTheProgram)

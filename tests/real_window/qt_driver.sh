@@ -120,6 +120,11 @@ click_verse() {
     xdotool mousemove --window "$(mainwindow)" 300 150 click 1
 }
 
+# Clicking the window does not bring it to the front here: no window manager does.
+click_verse_as_it_is() {
+    click_verse
+}
+
 click_here() {
     xdotool click 1
 }
@@ -159,6 +164,13 @@ editor_given() {
     decoded=$(printf '%b' "${url//%/\\x}")
     [ "$decoded" = "$1" ] || fail "the editor was given $(cat "$work/opened"), not $(printf '%q' "$1")"
     [ -f "$decoded" ] || fail "the editor was given a file that is not there: $(printf '%q' "$decoded")"
+}
+
+# The stand-in editor has already ended: the file is saved as most editors save it, a new file
+# renamed over the old one.
+editor_saves_and_closes() {
+    printf '%s\r\n' "$@" >.prayerv.txt.saved
+    mv .prayerv.txt.saved prayerv.txt
 }
 
 editor_stays_open() {
@@ -211,6 +223,25 @@ box_holds() {
 # The verse is read through its copy already.
 verse_copied() {
     verse_shown "$1"
+}
+
+clipboard_held_open=no
+
+# No program can hold the X clipboard open: another one owns it, with its own text.
+hold_clipboard() {
+    copy_text "another program's text"
+}
+
+# The owner lets go once another program has taken the clipboard, and ends.
+let_go_of_clipboard() {
+    waitfor eval '! kill -0 "$clipboard"' || fail "the other program still owns the clipboard"
+    wait "$clipboard" 2>/dev/null || true
+}
+
+clipboard_holds() {
+    local text=$1
+    waitfor eval '[ "$(xclip -o -selection clipboard)" = "$text" ]' ||
+        fail "the clipboard holds \"$(xclip -o -selection clipboard)\", not \"$1\""
 }
 
 lockholder=''

@@ -3,7 +3,7 @@
 # scenarios.sh, then those of its front-end's driver, each in a fresh folder. Run it through
 # with_xvfb.sh, and the Windows program through with_wine.sh as well.
 #   real_window_test.sh qt PROGRAM TEST_DATA_FOLDER SCREENSHOT_FOLDER
-#   real_window_test.sh win32 PROGRAM TEST_DATA_FOLDER PROBE
+#   real_window_test.sh win32 PROGRAM TEST_DATA_FOLDER PROBE CLIPBOARD_HOLDER
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/waitfor.sh"

@@ -11,6 +11,8 @@
 #   verse_shown TEXT       waits until the main window shows the verse TEXT
 #   click_verse            clicks the verse in the main window
 #   click_here             clicks where the mouse is, on whatever is there
+#   click_verse_as_it_is   clicks the verse in the main window, active or not, without bringing
+#                          it to the front first: the click does that
 #   main_keys KEY...       presses keys (xdotool's names) on the main window
 #   add_shown              waits until the Add Verse window is the one window shown
 #   add_keys KEY...        presses keys on the Add Verse window
@@ -18,11 +20,19 @@
 #   editor_started FILE    waits until the system's editor has been started on FILE
 #   editor_given PATH      with legacy_folder_names: the editor was started on PATH, its very bytes
 #   editor_stays_open      has the editor that Edit Verses starts stay open until the scenario ends
+#   editor_saves_and_closes LINE...
+#                          has the editor started on the verse file put LINEs in place of its
+#                          text, save it, and be closed
 #   editor_still_open FILE checks that the editor started on FILE is still open
 #   ended STATUS           waits until the program has ended, with STATUS
 #   stop                   ends the program and what it started, if they still run
 #   box_holds TEXT         checks that the Add Verse window's box holds exactly TEXT, not empty
 #   verse_copied TEXT      checks that Ctrl+C on the main window copies the verse TEXT
+#   hold_clipboard         has another program take the clipboard: hold it open where the system
+#                          lets a program do that, else own it with text of its own
+#   let_go_of_clipboard    waits until that program has let go of the clipboard, letting it go
+#                          where it holds it open
+#   clipboard_holds TEXT   waits until the clipboard holds TEXT
 #   lock_verse_file        has another program take the lock every writer of the verse file takes
 #   unlock_verse_file      ends that program, if it runs, so the lock is let go
 #   with_task_bar          has windows minimised and closed from a task bar from here on
@@ -30,8 +40,9 @@
 #   start_with_file_size_limit KIB
 #                          starts the program as start does, allowed to write files of no more
 #                          than KIB KiB (ulimit -f); only where `file_size_limit` is yes
-# and sets `unreadable_kinds`: the kinds of file at the verse file's name the system can make, and
-# `file_size_limit`: yes where the program can be started under a limit on the size of its files.
+# and sets `unreadable_kinds`: the kinds of file at the verse file's name the system can make,
+# `file_size_limit`: yes where the program can be started under a limit on the size of its files,
+# and `clipboard_held_open`: yes where another program can keep the clipboard open.
 
 scenarios=(first_start click_cycle add_verse kept_text edit_verses edit_without_file
     hand_edited unreadable_file add_onto_a_folder)
@@ -607,4 +618,50 @@ scenario_edit_verses_in_a_legacy_folder() {
     editor_given "$PWD/prayerv.txt"
     quit
     cd ..
+}
+
+scenarios+=(copy_while_the_clipboard_is_held)
+
+scenario_copy_while_the_clipboard_is_held() {
+    echo "Ctrl+C while another program holds the clipboard: the verse is copied once it lets go, with no message"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    verse_shown "$(default_verse 1)"
+    hold_clipboard
+    main_keys ctrl+c
+    let_go_of_clipboard
+    clipboard_holds "$(default_verse 1)"
+    main_shown
+    if [ "$clipboard_held_open" = yes ]; then
+        echo "held for longer than a copy waits: the program says so, and the clipboard keeps what it had"
+        click_verse
+        verse_shown "$(default_verse 2)"
+        hold_clipboard
+        main_keys ctrl+c
+        message_shown $'The verse was not copied.\nAnother program is using the clipboard.'
+        dismiss_message
+        main_shown
+        let_go_of_clipboard
+        clipboard_holds "$(default_verse 1)"
+        verse_shown "$(default_verse 2)"
+    fi
+    quit
+}
+
+scenarios+=(click_after_the_editor_closes)
+
+scenario_click_after_the_editor_closes() {
+    echo "Edit Verses; the editor saves and is closed; the first click on the main window shows the file's new first verse"
+    cp "$data/default_prayerv.txt" prayerv.txt
+    start
+    main_shown
+    click_verse
+    verse_shown "$(default_verse 2)"
+    main_keys alt+f e
+    editor_started prayerv.txt
+    editor_saves_and_closes '"Saved first"' '"Saved second"'
+    click_verse_as_it_is
+    verse_shown "Saved first"
+    quit
 }

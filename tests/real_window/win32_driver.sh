@@ -1,11 +1,13 @@
 # The real-window driver of the Windows program (see scenarios.sh): the program under wine, on a
 # desktop of wine's own (see with_wine.sh), the keyboard and mouse through xdotool, and what is
 # shown read by window_probe. Sourced by real_window_test.sh.
-#   win32_driver.sh PROBE
+#   win32_driver.sh PROBE [CLIPBOARD_HOLDER]
 
 . "$(dirname "${BASH_SOURCE[0]}")/program_process.sh"
 
 probe=$1
+clipboardholder=${2:-}
+clipboard_held_open=yes
 unreadable_kinds=(folder)
 file_size_limit=no
 legacy_folder_names=no
@@ -104,12 +106,22 @@ verse_shown() {
     shows "control orlinde.exe Orlinde.Form1 102 Static focus=0 sel=0,0 text=\"$(probed "${1//$'\n'/$'\r\n'}")\""
 }
 
-click_verse() {
-    focuswindow Orlinde.Form1
+# Clicks the verse where it was last seen.
+clickshownverse() {
     local x y
     read -r x y < <(sed -n 's/^control orlinde.exe Orlinde.Form1 102 .* x=\(-*[0-9]*\) y=\(-*[0-9]*\) .*/\1 \2/p' \
         "$work/shown")
     xdotool mousemove "$((x + $(pixels 4200)))" "$((y + $(pixels 600)))" click 1
+}
+
+click_verse() {
+    focuswindow Orlinde.Form1
+    clickshownverse
+}
+
+click_verse_as_it_is() {
+    probe show >"$work/shown"
+    clickshownverse
 }
 
 click_here() {
@@ -171,6 +183,7 @@ stop() {
     endprogram
     probe close notepad.exe
     unlock_verse_file
+    let_go_of_clipboard
 }
 
 # Clicks the close control on the frame of the shown window of CLASS.
@@ -274,12 +287,33 @@ clipboardtext() {
     probe clipboard 2>"$work/probe.log" | tr -d '\r'
 }
 
-verse_copied() {
-    main_keys ctrl+c
+clipboard_holds() {
     local expected
     expected="\"$(probed "${1//$'\n'/$'\r\n'}")\""
     waitfor eval '[ "$(clipboardtext)" = "$expected" ]' ||
-        fail "Ctrl+C copied $(clipboardtext), not $expected"
+        fail "the clipboard holds $(clipboardtext), not $expected"
+}
+
+verse_copied() {
+    main_keys ctrl+c
+    clipboard_holds "$1"
+}
+
+clipboardholding=''
+hold_clipboard() {
+    rm -f "$work/letgo-clipboard"
+    wine "$clipboardholder" "$work/letgo-clipboard" >"$work/clipboard-held" 2>"$work/holder.log" &
+    clipboardholding=$!
+    waitfor grep -q held "$work/clipboard-held" ||
+        fail "the clipboard could not be held: $(cat "$work/holder.log")"
+}
+
+let_go_of_clipboard() {
+    if [ -n "$clipboardholding" ]; then
+        touch "$work/letgo-clipboard"
+        wait "$clipboardholding" || fail "the clipboard was not held to the end: $(cat "$work/holder.log")"
+        clipboardholding=''
+    fi
 }
 
 lockholder=''
@@ -318,6 +352,24 @@ notepad_focused() {
     probe activate notepad.exe Notepad || fail "Notepad could not be brought to the front"
     xdotool windowfocus --sync "$xwindow"
     shows "window notepad.exe Notepad visible=1 foreground=1"
+}
+
+# Notepad's whole text replaced by LINEs, saved, and Notepad closed from the keyboard.
+editor_saves_and_closes() {
+    local first=$1 line
+    notepad_focused
+    xdotool key ctrl+a
+    type_text "$1"
+    shift
+    for line in "$@"; do
+        xdotool key Return
+        type_text "$line"
+    done
+    xdotool key ctrl+s
+    waitfor eval 'head -n 1 prayerv.txt | tr -d "\r" | grep -qxF -- "$first"' ||
+        fail "Notepad did not save the verse file: $(probe show | grep notepad.exe)"
+    xdotool key alt+F4
+    shows '!window notepad.exe'
 }
 
 scenario_notepad_edits_the_file() {

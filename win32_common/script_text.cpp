@@ -423,11 +423,41 @@ public:
             return;
         const std::vector<SCRIPT_ITEM> items = itemize();
         choosefonts();
-        shape(items);
+        splitruns(items);
     }
 
     // For each character, the font of the drawing's FontSet it is drawn in.
     const std::vector<int>& fonts() const { return chosen_; }
+
+    // For each character, whether its script is one the system shapes, and finds fonts for
+    // itself in its own controls.
+    std::vector<bool> complex() const
+    {
+        const SCRIPT_PROPERTIES** properties = nullptr;
+        int count = 0;
+        usp_.ScriptGetProperties(&properties, &count);
+        std::vector<bool> complex(text_.size(), false);
+        for (const Run& run : runs_)
+            if (run.analysis.eScript < count && properties[run.analysis.eScript]->fComplex)
+                std::fill(complex.begin() + run.start, complex.begin() + run.end, true);
+        return complex;
+    }
+
+    // Each character's width, as Uniscribe shapes it, for `lines` and `drawline`.
+    void measure()
+    {
+        for (const Run& run : runs_) {
+            if (text_[run.start] == tab)
+                continue;
+            const Glyphs shaped = shaperun(usp_, dc_, fonts_, text_, run);
+            if (shaped.glyphs.empty())
+                continue;
+            usp_.ScriptGetLogicalWidths(&shaped.analysis, run.end - run.start,
+                                        static_cast<int>(shaped.glyphs.size()),
+                                        shaped.advances.data(), shaped.clusters.data(),
+                                        shaped.attributes.data(), widths_.data() + run.start);
+        }
+    }
 
     // Where each line of the paragraph starts and ends when wrapped at `width`.
     std::vector<std::pair<int, int>> lines(int width) const
@@ -602,9 +632,8 @@ private:
         }
     }
 
-    // The items in runs of one font, each tab a run of its own, each shaped for its characters'
-    // widths.
-    void shape(const std::vector<SCRIPT_ITEM>& items)
+    // The items in runs of one font, each tab a run of its own.
+    void splitruns(const std::vector<SCRIPT_ITEM>& items)
     {
         for (std::size_t item = 0; item + 1 < items.size(); ++item) {
             const int start = items[item].iCharPos;
@@ -617,17 +646,6 @@ private:
                 runs_.push_back({from, to, chosen_[from], items[item].a});
                 from = to;
             }
-        }
-        for (const Run& run : runs_) {
-            if (text_[run.start] == tab)
-                continue;
-            const Glyphs shaped = shaperun(usp_, dc_, fonts_, text_, run);
-            if (shaped.glyphs.empty())
-                continue;
-            usp_.ScriptGetLogicalWidths(&shaped.analysis, run.end - run.start,
-                                        static_cast<int>(shaped.glyphs.size()),
-                                        shaped.advances.data(), shaped.clusters.data(),
-                                        shaped.attributes.data(), widths_.data() + run.start);
         }
     }
 
@@ -676,14 +694,14 @@ std::vector<FaceRun> faceruns(HDC dc, std::wstring_view text)
         return runs;
     const SavedDC saved(dc);
     FontSet fonts(dc);
-    int last = -1;
     forparagraphs(text, [&](std::size_t start, std::size_t end) {
         const Paragraph paragraph(*usp, dc, fonts, text.substr(start, end - start));
+        const std::vector<bool> complex = paragraph.complex();
         for (std::size_t at = start; at < end; ++at) {
-            const int font = paragraph.fonts()[at - start];
-            if (font != last)
-                runs.push_back({at, fonts.face(font)});
-            last = font;
+            const std::wstring face = fonts.face(paragraph.fonts()[at - start]);
+            if (runs.empty() || runs.back().face != face ||
+                runs.back().complex != complex[at - start])
+                runs.push_back({at, face, complex[at - start]});
         }
         return true;
     });
@@ -713,6 +731,7 @@ void drawwrapped(HDC dc, std::wstring_view text, const RECT& box)
             while (part < end - start && islowsurrogate(text[start + part]))
                 ++part;
             Paragraph paragraph(*usp, dc, fonts, text.substr(start, part));
+            paragraph.measure();
             std::vector<std::pair<int, int>> lines = paragraph.lines(width);
             const bool whole = part == end - start;
             if (!whole && static_cast<int>(lines.size()) <= shown + 1) {

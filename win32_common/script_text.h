@@ -25,11 +25,15 @@ struct FaceRun
     std::size_t start;
     // Empty for the device context's own font.
     std::wstring face;
+    // Whether its script is one the system shapes: the system's own controls then find a font
+    // for it themselves, where the face they are given lacks it.
+    bool complex;
 };
 
 // The faces drawwrapped draws `text` in, with the device context's font: each character the font
 // has in that font, each one it lacks in the first of the system's fonts that has it. The same
-// text gives the same faces throughout a run. Stretches never split a character or a cluster.
+// text gives the same faces throughout a run. Stretches never split a character or a cluster; a
+// new one starts where the face changes or the script's being complex does.
 std::vector<FaceRun> faceruns(HDC dc, std::wstring_view text);
 
 } // namespace win32

@@ -28,7 +28,8 @@ public:
                     find(library, "ScriptLayout", functions_.ScriptLayout) &&
                     find(library, "ScriptTextOut", functions_.ScriptTextOut) &&
                     find(library, "ScriptFreeCache", functions_.ScriptFreeCache) &&
-                    find(library, "ScriptGetFontProperties", functions_.ScriptGetFontProperties);
+                    find(library, "ScriptGetFontProperties", functions_.ScriptGetFontProperties) &&
+                    find(library, "ScriptGetProperties", functions_.ScriptGetProperties);
     }
 
     const Uniscribe* functions() const { return complete_ ? &functions_ : nullptr; }

@@ -19,6 +19,7 @@ struct Uniscribe
     decltype(&::ScriptTextOut) ScriptTextOut;
     decltype(&::ScriptFreeCache) ScriptFreeCache;
     decltype(&::ScriptGetFontProperties) ScriptGetFontProperties;
+    decltype(&::ScriptGetProperties) ScriptGetProperties;
 };
 
 // The library's functions, loaded from the system's folder only, never from the current folder

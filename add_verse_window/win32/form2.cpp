@@ -6,6 +6,10 @@
 #include "win32_common/unicode.h"
 #include "win32_common/window_look.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace win32 {
 
 namespace {
@@ -99,8 +103,10 @@ void Form2::readyfortyping()
     SendMessageW(Text1, EM_SCROLLCARET, 0, 0);
 }
 
-// The system's font for boxes, unless the text holds characters it lacks: then a font that has
-// them, at the same size. The box draws all its text in one font.
+// The system's font for boxes, unless the text holds characters it lacks that the box does not
+// find a font for itself: then the font that has the most of them, at the same size. The box
+// draws in one font, and finds fonts itself only for the scripts the system shapes (Hebrew,
+// Arabic, Thai and the like); with that font it shows those, the rest and the stand-in's at once.
 void Form2::fitboxfont()
 {
     const std::wstring text = windowtext(Text1);
@@ -108,9 +114,25 @@ void Form2::fitboxfont()
     if (!text.empty()) {
         const ScopedDC dc(CreateCompatibleDC(nullptr));
         SelectObject(dc.get(), paint().controls());
-        for (const FaceRun& run : faceruns(dc.get(), text))
-            if (face.empty())
-                face = run.face;
+        const std::vector<FaceRun> runs = faceruns(dc.get(), text);
+        std::vector<std::pair<std::wstring, std::size_t>> lacked;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (runs[i].face.empty() || runs[i].complex)
+                continue;
+            const std::size_t length =
+                (i + 1 < runs.size() ? runs[i + 1].start : text.size()) - runs[i].start;
+            const auto known = std::find_if(lacked.begin(), lacked.end(),
+                                            [&](const auto& f) { return f.first == runs[i].face; });
+            if (known == lacked.end())
+                lacked.emplace_back(runs[i].face, length);
+            else
+                known->second += length;
+        }
+        const auto most =
+            std::max_element(lacked.begin(), lacked.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (most != lacked.end())
+            face = most->first;
     }
     if (face == boxface_)
         return;

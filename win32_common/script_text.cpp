@@ -437,8 +437,11 @@ public:
         int count = 0;
         usp_.ScriptGetProperties(&properties, &count);
         std::vector<bool> complex(text_.size(), false);
+        // Characters beyond the Basic Multilingual Plane, emoji among them, come in items
+        // counted as complex, but no control finds a font for them.
         for (const Run& run : runs_)
-            if (run.analysis.eScript < count && properties[run.analysis.eScript]->fComplex)
+            if (run.analysis.eScript < count && properties[run.analysis.eScript]->fComplex &&
+                std::none_of(text_.begin() + run.start, text_.begin() + run.end, ishighsurrogate))
                 std::fill(complex.begin() + run.start, complex.begin() + run.end, true);
         return complex;
     }

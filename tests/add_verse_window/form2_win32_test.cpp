@@ -310,27 +310,35 @@ TEST_F(Form2Win32Test, TwoScriptsShowInTheBoxAtOnce)
 {
     opentheaddwindow();
     const HWND text = control(Form2::Ids::Text1);
-    const std::wstring verse = L"Hebrew \u05e9\u05dc\u05d5\u05dd Chinese \u4e2d\u6587 end";
-    type(verse);
-    const std::vector<std::uint32_t> image = clientimage(text);
-    const SIZE size = clientsize(text);
-    // The columns between the edges of the characters at `at` and after it.
-    const auto letter = [&](std::size_t at) {
-        const auto edge = [&](std::size_t i) {
-            return GET_X_LPARAM(SendMessageW(text, EM_POSFROMCHAR, i, 0));
+    const std::wstring hebrew = L"\u05e9\u05dc\u05d5\u05dd";
+    const std::wstring others[] = {L"\u4e2d\u6587", L"\U0001F600\U0001F610"};
+    for (const std::wstring& other : others) {
+        SetWindowTextW(text, L"");
+        const std::wstring verse = L"Hebrew " + hebrew + L" and " + other + L" end";
+        type(verse);
+        const std::vector<std::uint32_t> image = clientimage(text);
+        const SIZE size = clientsize(text);
+        // The columns between the edges of the characters at `at` and `next`.
+        const auto letter = [&](std::size_t at, std::size_t next) {
+            const auto edge = [&](std::size_t i) {
+                return GET_X_LPARAM(SendMessageW(text, EM_POSFROMCHAR, i, 0));
+            };
+            const LONG from = std::min(edge(at), edge(next));
+            const LONG to = std::max(edge(at), edge(next));
+            std::vector<std::uint32_t> columns;
+            for (LONG y = 0; y < size.cy; ++y)
+                for (LONG x = std::max(0L, from); x < std::min(to, size.cx); ++x)
+                    columns.push_back(image[static_cast<std::size_t>(y * size.cx + x)]);
+            return columns;
         };
-        const LONG from = std::min(edge(at), edge(at + 1));
-        const LONG to = std::max(edge(at), edge(at + 1));
-        std::vector<std::uint32_t> columns;
-        for (LONG y = 0; y < size.cy; ++y)
-            for (LONG x = std::max(0L, from); x < std::min(to, size.cx); ++x)
-                columns.push_back(image[static_cast<std::size_t>(y * size.cx + x)]);
-        return columns;
-    };
-    for (const wchar_t* first : {L"\u05e9", L"\u4e2d"}) {
-        const std::size_t at = verse.find(first);
-        SCOPED_TRACE(at);
-        EXPECT_TRUE(letter(at) != letter(at + 1)) << "drawn as the boxes of missing characters";
+        // The first two letters of each script: one UTF-16 unit each, or two.
+        for (const auto& [script, units] : {std::pair{&hebrew, 1}, std::pair{&other, 2}}) {
+            const std::size_t at = verse.find(*script);
+            const auto unit = static_cast<std::size_t>(units);
+            SCOPED_TRACE(at);
+            EXPECT_TRUE(letter(at, at + unit) != letter(at + unit, at + 2 * unit))
+                << "drawn as the boxes of missing characters";
+        }
     }
 }
 

@@ -88,7 +88,7 @@ bool isregionalindicator(char32_t c)
 // Whether a new character may start at each unit of `text`, so far as the script's own rules
 // allow it (`scriptstops`): never inside a surrogate pair, before a mark or joiner, after a joiner,
 // or between the two regional indicators of a flag.
-std::vector<bool> characterstarts(std::wstring_view text, const std::vector<SCRIPT_LOGATTR>& breaks)
+std::vector<bool> startsbetween(std::wstring_view text, const std::vector<SCRIPT_LOGATTR>& breaks)
 {
     std::vector<bool> starts(text.size(), false);
     char32_t before = 0;
@@ -235,6 +235,7 @@ private:
             LOGFONTW font{};
             lstrcpynW(font.lfFaceName, name.c_str(), LF_FACESIZE);
             const ScopedFont face(CreateFontIndirectW(&font));
+            const SavedDC selected(dc);
             SelectObject(dc, face.get());
             TEXTMETRICW metrics{};
             GetTextMetricsW(dc, &metrics);
@@ -486,6 +487,9 @@ public:
             else
                 while (end > start + 1 && end < length && !breaks_[end].fCharStop)
                     --end;
+            // A first character wider than the line goes on it whole.
+            while (end < length && !breaks_[end].fCharStop)
+                ++end;
             lines.emplace_back(start, end);
             start = end;
         }
@@ -574,7 +578,7 @@ private:
             if (maybreakbefore(text_, static_cast<std::size_t>(start)))
                 breaks_[start].fSoftBreak = 1;
         }
-        const std::vector<bool> starts = characterstarts(text_, breaks_);
+        const std::vector<bool> starts = startsbetween(text_, breaks_);
         for (std::size_t at = 0; at < text_.size(); ++at) {
             breaks_[at].fCharStop = starts[at];
             breaks_[at].fSoftBreak = breaks_[at].fSoftBreak && starts[at];
@@ -689,14 +693,34 @@ template <typename Call> void forparagraphs(std::wstring_view text, Call&& parag
 
 } // namespace
 
+std::vector<bool> characterstarts(std::wstring_view text)
+{
+    std::vector<SCRIPT_LOGATTR> breaks(text.size());
+    for (SCRIPT_LOGATTR& at : breaks)
+        at.fCharStop = 1;
+    const Uniscribe* const usp = uniscribe();
+    const int length = static_cast<int>(text.size());
+    std::vector<SCRIPT_ITEM> items(text.size() + 2);
+    int count = 0;
+    if (usp && length > 0 &&
+        SUCCEEDED(usp->ScriptItemize(text.data(), length, length + 1, nullptr, nullptr,
+                                     items.data(), &count)))
+        for (int item = 0; item < count; ++item)
+            usp->ScriptBreak(text.data() + items[item].iCharPos,
+                             items[item + 1].iCharPos - items[item].iCharPos, &items[item].a,
+                             breaks.data() + items[item].iCharPos);
+    return startsbetween(text, breaks);
+}
+
 std::vector<FaceRun> faceruns(HDC dc, std::wstring_view text)
 {
     const Uniscribe* const usp = uniscribe();
     std::vector<FaceRun> runs;
     if (!usp)
         return runs;
-    const SavedDC saved(dc);
+    // Made before the device context is saved, so its fonts go once the context has its own back.
     FontSet fonts(dc);
+    const SavedDC saved(dc);
     forparagraphs(text, [&](std::size_t start, std::size_t end) {
         const Paragraph paragraph(*usp, dc, fonts, text.substr(start, end - start));
         const std::vector<bool> complex = paragraph.complex();
@@ -717,11 +741,12 @@ void drawwrapped(HDC dc, std::wstring_view text, const RECT& box)
     const Uniscribe* const usp = uniscribe();
     if (!usp)
         return;
+    // Made before the device context is saved, so its fonts go once the context has its own back.
+    FontSet fonts(dc);
     const SavedDC saved(dc);
     SetBkMode(dc, TRANSPARENT);
     SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
     IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
-    FontSet fonts(dc);
     int top = box.top;
     const int width = box.right - box.left;
     forparagraphs(text, [&](std::size_t start, std::size_t end) {

@@ -1,9 +1,9 @@
 #include "verse_box.h"
 
 #include "win32_common/scoped_handles.h"
+#include "win32_common/script_text.h"
 #include "win32_common/subclass.h"
 #include "win32_common/unicode.h"
-#include "win32_common/uniscribe.h"
 #include "win32_common/window_look.h"
 
 #include <algorithm>
@@ -27,32 +27,16 @@ void withoutdoublequotes(std::wstring& text)
 constexpr std::size_t longestcharacter = 32;
 
 // Where a text longer than `room` may be cut to fit in it: after a whole character, as the user
-// sees one, so never inside a surrogate pair, between CR and LF, or between a letter and its marks.
+// sees one (see characterstarts), and never between CR and LF.
 std::size_t cutpoint(std::wstring_view text, std::size_t room)
 {
     std::size_t cut = room;
     const std::size_t from = cut > longestcharacter ? cut - longestcharacter : 0;
-    // The cut's own character whole, a surrogate pair too, so the system sees where it ends.
-    const std::wstring_view around = text.substr(from, cut + 2 - from);
-    if (const Uniscribe* script = uniscribe()) {
-        std::vector<SCRIPT_ITEM> items(around.size() + 2);
-        int count = 0;
-        if (script->ScriptItemize(around.data(), static_cast<int>(around.size()),
-                                  static_cast<int>(items.size() - 1), nullptr, nullptr,
-                                  items.data(), &count) == S_OK) {
-            std::vector<SCRIPT_LOGATTR> stops(around.size());
-            for (int item = 0; item < count; ++item) {
-                const int start = items[item].iCharPos;
-                script->ScriptBreak(around.data() + start, items[item + 1].iCharPos - start,
-                                    &items[item].a, stops.data() + start);
-            }
-            while (cut > from && !stops[cut - from].fCharStop)
-                --cut;
-        }
-    }
-    if (cut > 0 && text[cut - 1] == L'\r' && text[cut] == L'\n')
+    // The character at the cut whole, a surrogate pair too, so that where it starts is known.
+    const std::vector<bool> starts = characterstarts(text.substr(from, cut + 2 - from));
+    while (cut > from && !starts[cut - from])
         --cut;
-    if (cut > 0 && IS_HIGH_SURROGATE(text[cut - 1]) && IS_LOW_SURROGATE(text[cut]))
+    if (cut > 0 && text[cut - 1] == L'\r' && text[cut] == L'\n')
         --cut;
     return cut;
 }

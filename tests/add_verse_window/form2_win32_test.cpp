@@ -409,7 +409,11 @@ INSTANTIATE_TEST_SUITE_P(
                     CutPaste{"LineEndThatFits", L"\r\nbbbbbb", 2, 2},
                     CutPaste{"CombiningMark", L"e\u0301bbbbbb", 1, 0},
                     CutPaste{"CombiningMarks", L"e\u0301\u0323bbbbbb", 2, 0},
-                    CutPaste{"CombiningMarksThatFit", L"e\u0301\u0323bbbbbb", 3, 3}),
+                    CutPaste{"CombiningMarksThatFit", L"e\u0301\u0323bbbbbb", 3, 3},
+                    CutPaste{"Flag", L"\U0001F1E9\U0001F1EAbbbbbb", 2, 0},
+                    CutPaste{"FlagThatFits", L"\U0001F1E9\U0001F1EAbbbbbb", 4, 4},
+                    CutPaste{"SkinTone", L"\U0001F44D\U0001F3FDbbbbbb", 2, 0},
+                    CutPaste{"JoinedEmoji", L"\U0001F468\u200D\U0001F469bbbbbb", 3, 0}),
     [](const testing::TestParamInfo<CutPaste>& info) { return std::string(info.param.name); });
 
 // A key typed into a full box leaves nothing out: it goes nowhere, as the box is full, and the

@@ -179,11 +179,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, Tabs,
                              return info.param.name;
                          });
 
-// A word wider than the label breaks between characters, never inside one: it wraps as it does
-// with a line break after every so many characters.
-TEST(LineBreaks, NeverSplitACharacter)
+// Draws words of each kind of character in a label of size `narrow`.
+void checkwrapped(SIZE narrow)
 {
-    constexpr SIZE narrow{100, 400};
     constexpr int count = 30;
     const std::pair<const char*, std::wstring> characters[] = {
         {"emoji", L"\U0001F600"},
@@ -208,6 +206,17 @@ TEST(LineBreaks, NeverSplitACharacter)
             matched = image == canvas.draw(lines);
         }
         EXPECT_TRUE(matched) << "broken inside a character";
+    }
+}
+
+// A word wider than the label breaks between characters, never inside one: it wraps as it does
+// with a line break after every so many characters.
+TEST(LineBreaks, NeverSplitACharacter)
+{
+    // Narrower than one character, too.
+    for (const LONG width : {100, 4}) {
+        SCOPED_TRACE(width);
+        checkwrapped(SIZE{width, 400});
     }
 }
 

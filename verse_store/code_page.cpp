@@ -26,6 +26,12 @@ unsigned known(unsigned number)
 
 } // namespace
 
+unsigned usercodepage()
+{
+    static const unsigned found = systemcodepage::findusercodepage();
+    return found;
+}
+
 // Built the first time a byte that is not UTF-8 is met, and kept for the process: the reader
 // only looks bytes up. A code page of two bytes builds the table of a lead byte when text first
 // uses it. The verse store runs on one thread, the program's.

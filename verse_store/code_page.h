@@ -53,6 +53,8 @@ namespace systemcodepage {
 
 using ByteTable = std::array<char32_t, 256>;
 
+// The user's code page, as usercodepage gives it, looked up anew.
+unsigned findusercodepage();
 // Which bytes start a character of two bytes.
 std::bitset<256> leadbytes(unsigned codepage);
 // What each byte alone stands for, or, with `lead`, each byte after it: undefinedcharacter where

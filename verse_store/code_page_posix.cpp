@@ -94,6 +94,10 @@ unsigned codepageoflocale(std::string_view locale)
     return western;
 }
 
+} // namespace
+
+namespace systemcodepage {
+
 unsigned findusercodepage()
 {
     // The variables in the order the C library gives them weight for the character type.
@@ -104,16 +108,6 @@ unsigned findusercodepage()
     }
     return western;
 }
-
-} // namespace
-
-unsigned usercodepage()
-{
-    static const unsigned found = findusercodepage();
-    return found;
-}
-
-namespace systemcodepage {
 
 std::bitset<256> leadbytes(unsigned codepage)
 {

@@ -6,6 +6,15 @@ namespace orlinde {
 
 namespace {
 
+bool highsurrogate(wchar_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+} // namespace
+
+namespace systemcodepage {
+
 unsigned findusercodepage()
 {
     const UINT system = GetACP();
@@ -18,21 +27,6 @@ unsigned findusercodepage()
         reinterpret_cast<LPWSTR>(&language), sizeof language / sizeof(WCHAR));
     return read > 0 ? language : system;
 }
-
-bool highsurrogate(wchar_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-} // namespace
-
-unsigned usercodepage()
-{
-    static const unsigned found = findusercodepage();
-    return found;
-}
-
-namespace systemcodepage {
 
 std::bitset<256> leadbytes(unsigned codepage)
 {

@@ -16,9 +16,10 @@ namespace orlinde {
 namespace {
 
 constexpr std::string_view utf8mark = "\xEF\xBB\xBF";
-// Most files are settled by their last few records: a small look first, the whole one only when
-// that does not do.
-constexpr std::array<std::uint64_t, 2> looks = {4 * 1024, lookback};
+// Most files are settled by their last line: a small look first, then one long enough to hold a
+// run of lines without quotes that no verse opened before it can reach past.
+constexpr std::uint64_t firstlook = 4 * 1024;
+constexpr std::uint64_t secondlook = RecordReader::quotereach + 8 * 1024;
 // The other half of a UTF-16 character cut in two at the end of the file. Little-endian, the half
 // there is the low byte: with this high byte it is a lone high surrogate, which reads as U+FFFD
 // as the half did. Big-endian it is the high byte, and this low byte makes no NUL, quote or line
@@ -58,13 +59,45 @@ private:
     std::size_t offset_ = 0;
 };
 
-// Whether `head` and then `text`, a verse file's bytes from its start or a line's start on, end
-// inside a verse whose closing quote never came, as the record reader reads them.
-bool endsopen(std::string_view head, std::string_view text, const LegacyCodePage& codepage)
+// The first `size` bytes of the file, read where they stand without moving its position. A read
+// that fails ends the bytes early and leaves its reason in `error`.
+class FileBytes : public ByteSource
 {
-    JoinedSource bytes(head, text);
-    TextSource decoded(bytes);
-    RecordReader reader(decoded, codepage);
+public:
+    FileBytes(SystemFile& file, std::uint64_t size, std::error_code& error)
+        : file_(file), size_(size), error_(error)
+    {
+    }
+
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset_));
+        if (wanted == 0 || error_)
+            return 0;
+        const std::int64_t count = file_.readat(offset_, buffer, wanted, error_);
+        if (count <= 0) {
+            if (!error_)
+                error_ = std::make_error_code(std::errc::io_error);
+            return 0;
+        }
+        offset_ += static_cast<std::uint64_t>(count);
+        return static_cast<std::size_t>(count);
+    }
+    void seek(std::uint64_t offset) override { offset_ = std::min(offset, size_); }
+
+private:
+    SystemFile& file_;
+    std::uint64_t size_;
+    std::uint64_t offset_ = 0;
+    std::error_code& error_;
+};
+
+// Whether the record reader, reading all of `text`, ends inside a verse that a quote added at the
+// end would close.
+bool endsopen(ByteSource& text, const LegacyCodePage& codepage)
+{
+    RecordReader reader(text, codepage);
     while (!reader.atend())
         reader.readnext();
     return reader.leftopen();
@@ -103,14 +136,6 @@ Layout layoutof(SystemFile& file, std::uint64_t size, std::error_code& error)
             .unit = text.utf16 ? 2u : 1u};
 }
 
-// What the end of the file is, as the reader reads it.
-struct Ending
-{
-    bool lineended = true;            // the text is empty or ends with a line end
-    std::optional<bool> open = false; // inside an unclosed verse; unknown when the looks disagree
-    bool legacy = false;              // its bytes outside ASCII are all in the legacy code page
-};
-
 std::string readtail(SystemFile& file, std::uint64_t from, std::uint64_t size,
                      std::error_code& error)
 {
@@ -138,67 +163,120 @@ bool islineend(std::uint32_t unit)
     return unit == '\r' || unit == '\n';
 }
 
-// Where the first line that starts in `bytes` starts, or nothing.
-std::optional<std::size_t> firstlinestart(std::string_view bytes, const Layout& layout)
-{
-    const auto unit = static_cast<std::size_t>(layout.unit);
-    for (std::size_t at = 0; at + unit <= bytes.size(); at += unit)
-        if (islineend(unitat(bytes, at, layout)))
-            return at + unit;
-    return std::nullopt;
-}
-
-// Where a look at the last `look` bytes starts: the whole file when it is no longer, else on a
-// whole code unit.
+// Where a look at the last `look` code units starts: the whole file when it is no longer, else on
+// a whole code unit.
 std::uint64_t lookstart(std::uint64_t size, std::uint64_t look, const Layout& layout)
 {
-    if (size - layout.textstart <= look)
+    const std::uint64_t bytes = look * layout.unit;
+    if (size - layout.textstart <= bytes)
         return 0;
-    const std::uint64_t from = size - look;
+    const std::uint64_t from = size - bytes;
     return from + (from - layout.textstart) % layout.unit;
 }
 
-// `tail` is the file from `from` to its end, `size`: every look fits in it.
-Ending lookatend(std::string_view tail, std::uint64_t from, std::uint64_t size,
-                 const Layout& layout, const LegacyCodePage& codepage)
+// The text of `tail`, bytes of the file from within it on, as the reader reads it: UTF-16 turned
+// into UTF-8, other bytes as they are.
+std::string textof(std::string_view tail, const Layout& layout)
 {
-    Ending ending;
-    const bool half = (size - layout.textstart) % layout.unit != 0;
-    const std::uint64_t textend = size - (half ? 1 : 0);
-    ending.lineended =
-        textend > layout.textstart
-            ? !half && islineend(unitat(
-                           tail, static_cast<std::size_t>(textend - layout.unit - from), layout))
-            : !half;
-
-    // A look that starts after the first line end it meets may start inside a verse opened
-    // before it, or inside a character: its lines are settled when they read the same either way.
-    const std::optional<std::size_t> tailstart =
-        from == 0 ? std::optional<std::size_t>(0) : firstlinestart(tail, layout);
-    ending.legacy =
-        !layout.order && layout.textstart == 0 && tailstart && legacyonly(tail.substr(*tailstart));
-
+    if (!layout.order)
+        return std::string(tail);
     const std::string mark = encoded(utf8mark, layout.order);
-    const std::string opening = encoded("\"\r\n", layout.order);
-    ending.open = std::nullopt;
-    for (const std::uint64_t look : looks) {
-        const std::uint64_t start = lookstart(size, look, layout);
-        const std::string_view bytes = tail.substr(static_cast<std::size_t>(start - from));
-        if (start == 0) {
-            ending.open = endsopen({}, bytes, codepage);
-            return ending;
+    JoinedSource bytes(mark, tail);
+    TextSource decoded(bytes);
+    std::string text;
+    std::array<char, 16 * 1024> buffer;
+    while (const std::size_t count = decoded.read(buffer.data(), buffer.size()))
+        text.append(buffer.data(), count);
+    return text;
+}
+
+std::size_t afterlineend(std::string_view text, std::size_t at)
+{
+    return at + (text.substr(at, 2) == "\r\n" ? 2 : 1);
+}
+
+// The last place in `text`, which starts somewhere inside the file, where the reader is at the
+// start of a record whatever came before `text`: after a line that holds a quote and does not
+// open a verse (such a line closes any verse still open, or is a record of its own), or at a
+// line start after more than the reach of any quote without one. Nothing when no line settles it.
+std::optional<std::size_t> settledstart(std::string_view text)
+{
+    const std::size_t first = text.find_first_of("\r\n");
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    std::optional<std::size_t> settled;
+    std::size_t runstart = afterlineend(text, first);
+    for (std::size_t at = runstart;;) {
+        if (at - runstart > RecordReader::quotereach)
+            settled = at;
+        if (at == text.size())
+            return settled;
+        const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        // The end of the text inside a line is no line start: a verse that reached that line
+        // still reaches the rest of it.
+        if (end == text.size() && line.find('"') == std::string_view::npos)
+            return settled;
+        const std::size_t next = end < text.size() ? afterlineend(text, end) : end;
+        const std::size_t quote = line.find('"');
+        if (quote != std::string_view::npos) {
+            const bool opens = quote == line.find_first_not_of(" \t") &&
+                               line.find('"', quote + 1) == std::string_view::npos;
+            if (!opens)
+                settled = next;
+            runstart = next;
         }
-        const std::optional<std::size_t> linestart = firstlinestart(bytes, layout);
-        if (!linestart)
-            continue;
-        const std::string_view lines = bytes.substr(*linestart);
-        const bool asclosed = endsopen(mark, lines, codepage);
-        if (asclosed == endsopen(mark + opening, lines, codepage)) {
-            ending.open = asclosed;
-            return ending;
+        at = next;
+    }
+}
+
+// Whether the file, `size` bytes, ends inside a verse that a quote added at the end would close,
+// as the reader reads it from the start. `tail` is its end from `from` on. Looks back from the end
+// only as far as some line settles it, and reads the whole file only when none does.
+bool endsopen(SystemFile& file, std::uint64_t size, const Layout& layout,
+              const LegacyCodePage& codepage, std::string_view tail, std::uint64_t from,
+              std::error_code& error)
+{
+    for (const std::uint64_t look : {firstlook, secondlook}) {
+        const std::uint64_t start = lookstart(size, look, layout);
+        std::string more;
+        if (start < from) {
+            more = readtail(file, start, size, error);
+            if (error)
+                return false;
+        }
+        const std::string_view bytes =
+            start < from ? std::string_view(more) : tail.substr(start - from);
+        if (start == 0) {
+            JoinedSource whole({}, bytes);
+            TextSource text(whole);
+            return endsopen(text, codepage);
+        }
+        const std::string text = textof(bytes, layout);
+        if (const std::optional<std::size_t> settled = settledstart(text)) {
+            // The mark keeps the reader from taking the text's first bytes for one.
+            JoinedSource rest(utf8mark, std::string_view(text).substr(*settled));
+            return endsopen(rest, codepage);
         }
     }
-    return ending;
+    FileBytes whole(file, size, error);
+    TextSource text(whole);
+    const bool open = endsopen(text, codepage);
+    return !error && open;
+}
+
+// Whether the file's last `lookback` bytes, from their first whole line on, are in the legacy
+// code page.
+bool inlegacycodepage(SystemFile& file, std::uint64_t size, const Layout& layout,
+                      std::error_code& error)
+{
+    if (layout.order || layout.textstart != 0)
+        return false;
+    const std::uint64_t from = size > lookback ? size - lookback : 0;
+    const std::string tail = readtail(file, from, size, error);
+    const std::size_t linestart = from == 0 ? 0 : tail.find_first_of("\r\n");
+    return !error && linestart != std::string::npos &&
+           mostlylegacy(std::string_view(tail).substr(linestart));
 }
 
 // What `bytes` read as, alone.
@@ -212,17 +290,10 @@ std::vector<std::string> recordsin(std::string_view bytes, const LegacyCodePage&
     return records;
 }
 
-// The record's bytes in the legacy code page when the file is in it and they read as the record
-// does, else in the file's own encoding.
-std::string encodedrecord(const std::string& record, const Ending& ending, const Layout& layout,
-                          const LegacyCodePage& codepage)
+bool ascii(std::string_view text)
 {
-    if (ending.legacy) {
-        const std::optional<std::string> inpage = codepage.encode(record);
-        if (inpage && recordsin(*inpage, codepage) == recordsin(record, codepage))
-            return *inpage;
-    }
-    return encoded(record, layout.order);
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace
@@ -233,28 +304,39 @@ std::string appendbytes(SystemFile& file, std::uint64_t size, std::string_view t
     const Layout layout = layoutof(file, size, error);
     if (error)
         return {};
-    // The end of the file is read once, as far back as the longest look.
-    const std::uint64_t from = lookstart(size, looks.back(), layout);
+    const std::uint64_t from = lookstart(size, firstlook, layout);
     const std::string tail = readtail(file, from, size, error);
     if (error)
         return {};
-    const Ending ending = lookatend(tail, from, size, layout, codepage);
-    const bool plain = !ending.open && readsasplainline(text);
-    // Unknown and not plain: taken as closed, as it is when the file from the look on is all there
-    // is.
-    const bool closes = ending.open.value_or(false);
+    const bool closes = endsopen(file, size, layout, codepage, tail, from, error);
+    if (error)
+        return {};
     const bool half = (size - layout.textstart) % layout.unit != 0;
+    const std::uint64_t textend = size - (half ? 1 : 0);
+    const bool lineended =
+        textend > layout.textstart
+            ? !half && islineend(unitat(
+                           tail, static_cast<std::size_t>(textend - layout.unit - from), layout))
+            : !half;
 
     std::string bytes;
     if (half)
         bytes += layout.order == ByteOrder::little ? otherhalflittle : otherhalfbig;
     if (closes)
         bytes += encoded("\"", layout.order);
-    if (half || closes || !ending.lineended)
+    if (half || closes || !lineended)
         bytes += encoded("\r\n", layout.order);
-    bytes +=
-        encodedrecord(plain ? encodeplainline(text) : encoderecord(text), ending, layout, codepage);
-    return bytes;
+
+    // Only a verse outside ASCII can differ between the code page and UTF-8.
+    const std::string record = encoderecord(text);
+    if (!ascii(record) && inlegacycodepage(file, size, layout, error)) {
+        const std::optional<std::string> inpage = codepage.encode(record);
+        if (inpage && recordsin(*inpage, codepage) == recordsin(record, codepage))
+            return bytes + *inpage;
+    }
+    if (error)
+        return {};
+    return bytes + encoded(record, layout.order);
 }
 
 } // namespace orlinde

@@ -192,6 +192,11 @@ std::string RecordReader::readquoted()
     for (;;) {
         keep(raw, lineend.data(), lineend.size());
         length += lineend.size();
+        if (length > quotereach) {
+            // Out of the quote's reach: its first line alone, and the lines after it as they stand.
+            seekto(nextline);
+            return decode(std::move(raw), firstlinelength);
+        }
         line = readline(raw, length);
         if (line.hasquote) {
             readlineend(nullptr);

@@ -28,8 +28,11 @@ public:
 // - a line that does not start with a double quote, after leading blanks, is one verse as it
 // stands;
 // - a quoted record ends at the last double quote of the line where it ends; when its first line
-//   has no other quote it goes on, line breaks included, up to a line that has one; when the file
-//   ends first, the record is the rest of its first line and reading goes on at the next line;
+//   has no other quote it goes on, line breaks included, up to a line that has one, as long as
+//   that line starts within `quotereach` bytes of the opening quote; when the file ends first, or
+//   no such line starts within reach, the record is the rest of its first line and reading goes on
+//   at the next line. So no record, whatever the file holds, makes a request read further than
+//   `quotereach` and one line;
 // - bytes that are not UTF-8 are read in `codepage` (see decodetext);
 // - a record longer than `maxtextbytes` is cut to that many bytes of text, never inside a
 //   character, and reading goes on after its end.
@@ -37,6 +40,9 @@ class RecordReader
 {
 public:
     static constexpr std::size_t maxtextbytes = 64 * 1024;
+    // How far after its opening quote a line may start and still close a verse: a verse shows no
+    // more than its first 64 KiB anyway.
+    static constexpr std::uint64_t quotereach = maxtextbytes;
 
     explicit RecordReader(ByteSource& source,
                           LegacyCodePage codepage = LegacyCodePage(usercodepage()));
@@ -45,8 +51,9 @@ public:
     bool atend();
     // The text of the record at the reading position, which then moves past it; empty at the end.
     std::string readnext();
-    // Whether a verse read so far found no closing quote before the end of the text: then no line
-    // after its opening line holds a quote, and the text ends inside it.
+    // Whether a verse read so far found no closing quote before the end of the text, and the end
+    // is still within its reach: then no line after its opening line holds a quote, and a quote
+    // added at the end would close it.
     bool leftopen() const { return leftopen_; }
 
 private:

@@ -199,23 +199,25 @@ std::string decodetext(std::string bytes, std::size_t maxbytes, const LegacyCode
     return out;
 }
 
-bool legacyonly(std::string_view bytes)
+bool mostlylegacy(std::string_view bytes)
 {
-    bool legacy = false;
+    std::size_t legacy = 0;
+    std::size_t utf8 = 0;
     while (!bytes.empty()) {
         const std::size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
         switch (linetext(bytes.substr(0, end))) {
         case LineText::ascii:
             break;
         case LineText::utf8:
-            return false;
+            ++utf8;
+            break;
         case LineText::legacy:
-            legacy = true;
+            ++legacy;
             break;
         }
         bytes.remove_prefix(std::min(end + 1, bytes.size()));
     }
-    return legacy;
+    return legacy > utf8;
 }
 
 } // namespace orlinde

@@ -16,8 +16,9 @@ namespace orlinde {
 // to at most `maxbytes` bytes.
 std::string decodetext(std::string bytes, std::size_t maxbytes, const LegacyCodePage& codepage);
 
-// Whether `bytes`, lines of a verse file, are in a legacy code page as far as they tell: some line
-// holds bytes outside ASCII that are not valid UTF-8, and no line with any is valid UTF-8.
-bool legacyonly(std::string_view bytes);
+// Whether `bytes`, lines of a verse file, are in a legacy code page as far as they tell: more of
+// its lines with bytes outside ASCII are not valid UTF-8 than are. A verse that the code page
+// could not hold, added in UTF-8, does not turn the file into a UTF-8 one.
+bool mostlylegacy(std::string_view bytes);
 
 } // namespace orlinde

@@ -35,17 +35,6 @@ std::string encoderecord(std::string_view text)
     return record;
 }
 
-bool readsasplainline(std::string_view text)
-{
-    return text.find_first_of("\r\n\"") == std::string_view::npos &&
-           text.find_first_not_of(" \t") != std::string_view::npos;
-}
-
-std::string encodeplainline(std::string_view text)
-{
-    return withlineends(text, "\r\n") + "\r\n";
-}
-
 namespace {
 
 class VerseFileCategory : public std::error_category

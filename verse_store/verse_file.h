@@ -37,11 +37,6 @@ std::string withlineends(std::string_view text, std::string_view lineend);
 // a NUL U+FFFD. The text is to hold no double quote (the add window makes them apostrophes): one
 // would end the record early.
 std::string encoderecord(std::string_view text);
-// Whether `text` reads back as itself from a line of its own without quotes: one line, not blank,
-// without a double quote.
-bool readsasplainline(std::string_view text);
-// The bytes of that line: `text` as encoderecord stores it, without the quotes, and CR LF.
-std::string encodeplainline(std::string_view text);
 
 // Reasons of the verse store's own that the system has no code for.
 enum class versefile_errc {

@@ -202,9 +202,8 @@ std::string plainlines()
     return lines;
 }
 
-// The end of a file whose last verse opened further back than an Add looks: whether a verse is
-// still open there cannot be told, so a verse on one line goes in as a plain line, which reads as
-// itself either way, and every verse before it reads as it did.
+// The end of a file whose last verse opened further back than any quote reaches: that verse is
+// not closed, it reads as it did, and the new verse goes in as a record of its own.
 class FarBack : public FileEnd, public testing::WithParamInterface<Encoding>
 {
 };
@@ -215,12 +214,26 @@ TEST_P(FarBack, AVerseOpenedFurtherBackStaysAsItReads)
     writebytes(file, old);
     std::vector<std::string> expected = records();
     ASSERT_GT(expected.size(), 1000u);
+    EXPECT_EQ(expected.front(), psalm);
     verses.append("Matthew 6:6");
     expected.push_back("Matthew 6:6");
     EXPECT_EQ(records(), expected);
-    EXPECT_EQ(
-        readbytes(file),
-        old + encoded("Matthew 6:6\r\n", GetParam()).substr(GetParam() == Encoding::utf8 ? 0 : 2));
+    EXPECT_EQ(readbytes(file), old + encoded("\"Matthew 6:6\"\r\n", GetParam())
+                                         .substr(GetParam() == Encoding::utf8 ? 0 : 2));
+}
+
+// The verses that must go in quotes: the quote that opens them must not close the old verse.
+TEST_P(FarBack, AVerseOpenedFurtherBackTakesEveryKindOfVerseAsItself)
+{
+    const std::string old = encoded("\"" + psalm + "\r\n" + plainlines(), GetParam());
+    writebytes(file, old);
+    std::vector<std::string> expected = records();
+    for (const std::string verse : {"two\r\nlines", "", "  \t", "one line"}) {
+        verses.append(verse);
+        expected.push_back(verse);
+    }
+    EXPECT_EQ(records(), expected);
+    EXPECT_TRUE(readbytes(file).starts_with(old));
 }
 
 TEST_P(FarBack, AFileOfPlainLinesGetsEveryKindOfVerseAsItself)
@@ -323,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "\"" + zoe + "\"\r\n"},
         CodePageAddCase{"ascii", 1252, "\"Amen\"\r\n", zoe, "\"" + zoe + "\"\r\n"},
         // Only the end of the file counts, as far as an Add looks.
-        CodePageAddCase{"cp1252_beyond_the_look", 1252, cafe1252 + plainlines(), zoe, zoe + "\r\n"},
+        CodePageAddCase{"cp1252_beyond_the_look", 1252, cafe1252 + plainlines(), zoe,
+                        "\"" + zoe + "\"\r\n"},
         CodePageAddCase{"cp1252_after_utf8_beyond_the_look", 1252,
                         "\"Caf\xC3\xA9\"\r\n" + plainlines() + cafe1252, zoe,
                         "\"Zo\xEB prays\"\r\n"}),

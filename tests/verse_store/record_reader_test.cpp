@@ -61,16 +61,57 @@ INSTANTIATE_TEST_SUITE_P(Cap, LongRecords, testing::Values("", "\""), [](const a
 
 TEST(LongRecords, MultiLineRecordIsCutAtACharacterBoundary)
 {
-    // Five-byte lines of one three-byte character: the cap falls one byte into a character.
+    // Five-byte lines of one three-byte character, the last one closed within the quote's reach:
+    // the cap falls one byte into its character.
     static_assert(RecordReader::maxtextbytes % 5 == 1);
     std::string text;
-    while (text.size() < 2 * RecordReader::maxtextbytes)
+    while (text.size() + 5 <= RecordReader::quotereach)
         text += "\xE2\x82\xAC\r\n";
+    text += "\xE2\x82\xAC";
     const auto records = readall("\"" + text + "\"\r\n\"next\"\r\n", 4096);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0], text.substr(0, RecordReader::maxtextbytes - 1));
     EXPECT_EQ(records[1], "next");
 }
+
+// A line that starts further from an opening quote than a verse is shown does not close it: the
+// verse is its first line, and what follows reads as it stands. So no verse asks a request to read
+// more than the reach and one line, however far the next quote is.
+class QuoteReach : public testing::TestWithParam<std::uint64_t>
+{
+};
+
+TEST_P(QuoteReach, ALineStartingBeyondItDoesNotCloseTheVerse)
+{
+    const std::uint64_t linestart = GetParam();
+    std::string between;
+    for (int i = 0; between.size() + 1 + 8 < linestart; ++i)
+        between += "line " + std::to_string(i % 10) + "\r\n";
+    between.resize(linestart - 1 - 8, 'x');
+    between += "\r\n";
+    const std::string opening = "\"Psalm\r\n";
+    const std::string file = opening + between + "closed\"\r\nnext\r\n";
+    // Where the closing line starts, counted from the opening quote's end.
+    ASSERT_EQ(file.find("closed") - 1, linestart);
+    const auto records = readall(file, 4096);
+    if (linestart <= RecordReader::quotereach) {
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].size(), RecordReader::maxtextbytes);
+        EXPECT_TRUE(records[0].starts_with("Psalm\r\nline 0\r\n"));
+        EXPECT_EQ(records[1], "next");
+    } else {
+        ASSERT_GT(records.size(), 3u);
+        EXPECT_EQ(records.front(), "Psalm");
+        EXPECT_EQ(records[1], "line 0");
+        EXPECT_EQ(records[records.size() - 2], "closed\"");
+        EXPECT_EQ(records.back(), "next");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, QuoteReach,
+                         testing::Values(RecordReader::quotereach - 1, RecordReader::quotereach,
+                                         RecordReader::quotereach + 1,
+                                         3 * RecordReader::quotereach));
 
 enum class CapEncoding { utf8, utf16, cp932 };
 

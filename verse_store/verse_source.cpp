@@ -4,6 +4,8 @@
 #include "record_reader.h"
 #include "text_source.h"
 
+#include <algorithm>
+
 namespace orlinde {
 
 namespace {
@@ -203,18 +205,51 @@ SystemFile lockedatname(const std::string& path, const LockWait& wait, std::erro
 
 } // namespace
 
+namespace {
+
+// What of an Add's bytes stands in the file after its old end: the file, not what the calls
+// answered, tells it, since a network or FUSE file system may answer a write or a flush with a
+// failure after part of it landed, or with success before the rest was refused.
+struct Landed
+{
+    bool known = false;
+    std::uint64_t own = 0; // how many of the Add's bytes stand right after the old end
+    bool others = false;   // whether bytes that are not the Add's stand there too
+};
+
+Landed landedin(SystemFile& file, std::uint64_t oldsize, std::string_view bytes)
+{
+    if (file.restamp())
+        return {};
+    const std::uint64_t size = file.stamp().size;
+    if (size < oldsize)
+        return {.known = true, .own = 0, .others = true};
+    std::string back(
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - oldsize, bytes.size())), '\0');
+    std::error_code error;
+    if (file.readat(oldsize, back.data(), back.size(), error) !=
+        static_cast<std::int64_t>(back.size()))
+        return {};
+    const auto own = static_cast<std::uint64_t>(
+        std::mismatch(back.begin(), back.end(), bytes.begin()).first - back.begin());
+    return {.known = true, .own = own, .others = size > oldsize + own};
+}
+
+} // namespace
+
 // Takes back what a failed write put at the end of `file`, where it is provably this write's
-// own: the file is still the one at the name and holds what it held, `oldsize` bytes, and the
-// `written` bytes and nothing more. Anything else is left as it is: cutting it could take another
-// program's bytes. Returns what is left to say about the file: nothing when it is as it was.
-std::string VerseSource::takeback(SystemFile& file, std::uint64_t oldsize, std::uint64_t written,
+// own: the file is still the one at the name, and after its `oldsize` old bytes stand only bytes
+// of this write. Anything else is left as it is: cutting it could take another program's bytes.
+// Returns what is left to say about the file: nothing when it is as it was.
+std::string VerseSource::takeback(SystemFile& file, std::uint64_t oldsize, std::string_view bytes,
                                   bool readingcurrent)
 {
-    if (written == 0)
-        return {};
-    if (file.restamp() || !file.stillatname())
+    const Landed landed = landedin(file, oldsize, bytes);
+    if (!landed.known || !file.stillatname())
         return "Part of the verse may stand at the end of the file.";
-    if (file.stamp().size != oldsize + written)
+    if (landed.own == 0)
+        return {};
+    if (landed.others)
         return "Another program wrote to the file meanwhile: part of the verse stays in it.";
     if (const std::error_code error = file.cutback(oldsize))
         return "Part of the verse stays at the end of the file: " + systemreason(error) + ".";
@@ -263,16 +298,25 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
         if (!error && !(error = file.restamp()) && file.stamp().size != before.size)
             continue;
         std::uint64_t written = 0;
-        if (!error)
+        if (!error) {
             error = file.append(bytes, written);
+            // A FUSE or network file system may fail a write that landed whole: the file tells.
+            if (error && landedin(file, before.size, bytes).own == bytes.size())
+                error.clear();
+        }
+        // A failed flush is never tried again: the system may have dropped what it could not
+        // write, and a second flush would find nothing left to fail on.
         if (!error)
             error = file.flush();
         if (error) {
             const std::string aftermath =
-                file.isopen() ? takeback(file, before.size, written, readingcurrent) : "";
+                file.isopen() ? takeback(file, before.size, bytes, readingcurrent) : "";
             throw VerseFileError("append to", file_, error, aftermath);
         }
-        if (!file.restamp() && file.stamp().size != before.size + written)
+        // Another program that writes without the lock may have written just before the verse,
+        // or just after it: after it is no harm.
+        const Landed landed = landedin(file, before.size, bytes);
+        if (landed.known && landed.own < bytes.size())
             throw VerseFileError("append to", file_, versefile_errc::changed,
                                  "Part of the verse stays at its end, after what the other program "
                                  "wrote, and may not read as it was typed.");

@@ -74,7 +74,7 @@ private:
     struct Reading;
 
     Reading* resumed(bool unchanged);
-    std::string takeback(SystemFile& file, std::uint64_t oldsize, std::uint64_t written,
+    std::string takeback(SystemFile& file, std::uint64_t oldsize, std::string_view bytes,
                          bool readingcurrent);
 
     std::string file_;

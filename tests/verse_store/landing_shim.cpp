@@ -1,0 +1,92 @@
+// Preloaded into verse_writer: the file system answers the write of the record that holds
+// $ORLINDE_SHIM_MARK, or its flush, the way FUSE and network file systems have been seen to, with
+// $ORLINDE_LANDING one of
+//   part_then_error  $ORLINDE_LANDING_KEEP bytes land, then the write fails (FAT over FUSE, full)
+//   all_then_error   every byte lands, then the write fails
+//   flush_drops      the write lands whole, the flush keeps $ORLINDE_LANDING_KEEP bytes of it and
+//                    fails (sshfs on a full disk)
+//   other_after      another program appends $ORLINDE_LANDING_OTHER just after the write
+//   part_other_after $ORLINDE_LANDING_KEEP bytes land, another program appends after them, then
+//                    the write fails
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+using WriteFunction = ssize_t (*)(int, const void*, size_t);
+using FsyncFunction = int (*)(int);
+
+int marked = -1;
+off_t endbeforewrite = 0;
+
+std::string_view setting(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::size_t keep()
+{
+    return static_cast<std::size_t>(std::atol(std::getenv("ORLINDE_LANDING_KEEP")));
+}
+
+// Another program's line, written through a descriptor of its own.
+void otherprogramappends()
+{
+    const std::string_view other = setting("ORLINDE_LANDING_OTHER");
+    const int fd = ::open(std::getenv("ORLINDE_SHIM_FILE"), O_WRONLY | O_APPEND | O_CLOEXEC);
+    static const auto real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
+    if (fd >= 0) {
+        static_cast<void>(real(fd, other.data(), other.size()));
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t size)
+{
+    static const auto real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
+    const std::string_view mark = setting("ORLINDE_SHIM_MARK");
+    if (marked >= 0 || mark.empty() || !memmem(buffer, size, mark.data(), mark.size()))
+        return real(fd, buffer, size);
+    marked = fd;
+    struct stat status;
+    endbeforewrite = ::fstat(fd, &status) == 0 ? status.st_size : 0;
+    const std::string_view landing = setting("ORLINDE_LANDING");
+    if (landing == "part_then_error" || landing == "part_other_after") {
+        static_cast<void>(real(fd, buffer, keep()));
+        if (landing == "part_other_after")
+            otherprogramappends();
+        errno = EPERM;
+        return -1;
+    }
+    if (landing == "all_then_error") {
+        static_cast<void>(real(fd, buffer, size));
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t written = real(fd, buffer, size);
+    if (landing == "other_after")
+        otherprogramappends();
+    return written;
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = reinterpret_cast<FsyncFunction>(dlsym(RTLD_NEXT, "fsync"));
+    if (fd != marked || setting("ORLINDE_LANDING") != "flush_drops")
+        return real(fd);
+    marked = -1;
+    static_cast<void>(::ftruncate(fd, endbeforewrite + static_cast<off_t>(keep())));
+    errno = EIO;
+    return -1;
+}

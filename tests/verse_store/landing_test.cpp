@@ -1,0 +1,86 @@
+// What an Add says and leaves when the file system answers its write or its flush otherwise than
+// what landed in the file, as FUSE and network file systems do: the file, not the calls, tells
+// which bytes are the Add's own. Each case runs the store's own writer with a preloaded shim that
+// answers the calls (landing_shim.cpp).
+
+#include "verse_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct LandingCase
+{
+    const char* name;
+    const char* landing;
+    std::size_t keep;
+    bool added;
+    // The file after the Add, from the verse's record and another program's line.
+    std::string (*after)(const std::string& old, const std::string& record,
+                         const std::string& other);
+    const char* reason; // in the message when the Add fails
+    bool namesanother;  // whether the message speaks of another program
+};
+
+const std::string old = "\"Pray without ceasing.\"\r\n";
+const std::string other = "another program's line\r\n";
+const std::string verse = "Mark 11:24 " + std::string(20000, 'x');
+
+class Landing : public VerseFolder, public testing::WithParamInterface<LandingCase>
+{
+};
+
+TEST_P(Landing, TheMessageAndTheFileFollowWhatLanded)
+{
+    const LandingCase& c = GetParam();
+    writebytes(file, old);
+    const std::string errors = (folder / "errors").string();
+    const std::string command =
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 LD_PRELOAD='" +
+        std::string(ORLINDE_LANDING_SHIM) +
+        "' ORLINDE_SHIM_MARK='Mark 11:24' ORLINDE_LANDING=" + c.landing +
+        " ORLINDE_LANDING_KEEP=" + std::to_string(c.keep) + " ORLINDE_LANDING_OTHER=\"" + other +
+        "\" ORLINDE_SHIM_FILE='" + file.string() + "' '" + ORLINDE_VERSE_WRITER + "' append '" +
+        file.string() + "' '" + verse + "' 2>'" + errors + "'";
+    const int status = std::system(command.c_str());
+    const std::string message = readbytes(errors);
+    EXPECT_EQ(status == 0, c.added) << message;
+    EXPECT_EQ(readbytes(file), c.after(old, "\"" + verse + "\"\r\n", other));
+    if (!c.added) {
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_EQ(message.find("nother program") != std::string::npos, c.namesanother) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, Landing,
+    testing::Values(
+        // FAT over FUSE on a full disk: part of the write lands, and the write says it failed.
+        LandingCase{"part_then_error", "part_then_error", 1445, false,
+                    [](const std::string& o, const std::string&, const std::string&) { return o; },
+                    "Operation not permitted", false},
+        LandingCase{
+            "all_then_error", "all_then_error", 0, true,
+            [](const std::string& o, const std::string& r, const std::string&) { return o + r; },
+            "", false},
+        // sshfs on a full disk: the write takes every byte, the flush keeps part of them.
+        LandingCase{"flush_drops", "flush_drops", 3493, false,
+                    [](const std::string& o, const std::string&, const std::string&) { return o; },
+                    "Input/output error", false},
+        // Another program that takes no lock appends just after the verse: no harm to it.
+        LandingCase{"other_after", "other_after", 0, true,
+                    [](const std::string& o, const std::string& r, const std::string& x) {
+                        return o + r + x;
+                    },
+                    "", false},
+        LandingCase{"part_other_after", "part_other_after", 1445, false,
+                    [](const std::string& o, const std::string& r, const std::string& x) {
+                        return o + r.substr(0, 1445) + x;
+                    },
+                    "Operation not permitted", true}),
+    [](const testing::TestParamInfo<LandingCase>& info) { return info.param.name; });
+
+} // namespace

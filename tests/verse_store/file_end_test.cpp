@@ -335,6 +335,13 @@ INSTANTIATE_TEST_SUITE_P(
         CodePageAddCase{"utf8_and_cp1252", 1252, cafe1252 + "\"Caf\xC3\xA9\"\r\n", zoe,
                         "\"" + zoe + "\"\r\n"},
         CodePageAddCase{"ascii", 1252, "\"Amen\"\r\n", zoe, "\"" + zoe + "\"\r\n"},
+        // A UTF-8 byte-order mark says what the file is, whatever a line in it holds.
+        CodePageAddCase{"utf8_mark_with_a_cp1252_line", 1252, "\xEF\xBB\xBF" + cafe1252, zoe,
+                        "\"" + zoe + "\"\r\n"},
+        // One verse the code page lacks went in as UTF-8: the file is still in the code page.
+        CodePageAddCase{"cp1252_after_one_utf8_verse", 1252,
+                        cafe1252 + cafe1252 + "\"" + zoe + " \xCE\xA9\"\r\n",
+                        "caf\xC3\xA9 cr\xC3\xA8me", "\"caf\xE9 cr\xE8me\"\r\n"},
         // Only the end of the file counts, as far as an Add looks.
         CodePageAddCase{"cp1252_beyond_the_look", 1252, cafe1252 + plainlines(), zoe,
                         "\"" + zoe + "\"\r\n"},

@@ -8,6 +8,9 @@
 //   other_after      another program appends $ORLINDE_LANDING_OTHER just after the write
 //   part_other_after $ORLINDE_LANDING_KEEP bytes land, another program appends after them, then
 //                    the write fails
+//   short_then_rest  the write takes $ORLINDE_LANDING_KEEP bytes and says so; the next takes the
+//   rest part_replaced    $ORLINDE_LANDING_KEEP bytes land, another program puts a new file holding
+//                    $ORLINDE_LANDING_OTHER at the name, then the write fails
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -15,8 +18,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -50,6 +55,21 @@ void otherprogramappends()
     }
 }
 
+// Another program saving the file by renaming a new one over it.
+void otherprogramreplaces()
+{
+    const std::string name = std::getenv("ORLINDE_SHIM_FILE");
+    const std::string building = name + ".other";
+    const std::string_view other = setting("ORLINDE_LANDING_OTHER");
+    static const auto real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
+    const int fd = ::open(building.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        static_cast<void>(real(fd, other.data(), other.size()));
+        ::close(fd);
+        ::rename(building.c_str(), name.c_str());
+    }
+}
+
 } // namespace
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t size)
@@ -62,10 +82,15 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size)
     struct stat status;
     endbeforewrite = ::fstat(fd, &status) == 0 ? status.st_size : 0;
     const std::string_view landing = setting("ORLINDE_LANDING");
-    if (landing == "part_then_error" || landing == "part_other_after") {
+    if (landing == "short_then_rest")
+        return real(fd, buffer, keep());
+    if (landing == "part_then_error" || landing == "part_other_after" ||
+        landing == "part_replaced") {
         static_cast<void>(real(fd, buffer, keep()));
         if (landing == "part_other_after")
             otherprogramappends();
+        if (landing == "part_replaced")
+            otherprogramreplaces();
         errno = EPERM;
         return -1;
     }
@@ -77,6 +102,8 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size)
     const ssize_t written = real(fd, buffer, size);
     if (landing == "other_after")
         otherprogramappends();
+    if (landing == "replaced_after")
+        otherprogramreplaces();
     return written;
 }
 

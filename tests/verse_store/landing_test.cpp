@@ -21,8 +21,9 @@ struct LandingCase
     // The file after the Add, from the verse's record and another program's line.
     std::string (*after)(const std::string& old, const std::string& record,
                          const std::string& other);
-    const char* reason; // in the message when the Add fails
-    bool namesanother;  // whether the message speaks of another program
+    const char* reason;    // in the message when the Add fails
+    const char* aftermath; // in the message too, or nothing
+    bool namesanother;     // whether the message speaks of another program
 };
 
 const std::string old = "\"Pray without ceasing.\"\r\n";
@@ -51,6 +52,7 @@ TEST_P(Landing, TheMessageAndTheFileFollowWhatLanded)
     EXPECT_EQ(readbytes(file), c.after(old, "\"" + verse + "\"\r\n", other));
     if (!c.added) {
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_NE(message.find(c.aftermath), std::string::npos) << message;
         EXPECT_EQ(message.find("nother program") != std::string::npos, c.namesanother) << message;
     }
 }
@@ -61,26 +63,42 @@ INSTANTIATE_TEST_SUITE_P(
         // FAT over FUSE on a full disk: part of the write lands, and the write says it failed.
         LandingCase{"part_then_error", "part_then_error", 1445, false,
                     [](const std::string& o, const std::string&, const std::string&) { return o; },
-                    "Operation not permitted", false},
+                    "Operation not permitted", "", false},
         LandingCase{
             "all_then_error", "all_then_error", 0, true,
             [](const std::string& o, const std::string& r, const std::string&) { return o + r; },
-            "", false},
+            "", "", false},
         // sshfs on a full disk: the write takes every byte, the flush keeps part of them.
         LandingCase{"flush_drops", "flush_drops", 3493, false,
                     [](const std::string& o, const std::string&, const std::string&) { return o; },
-                    "Input/output error", false},
+                    "Input/output error", "", false},
         // Another program that takes no lock appends just after the verse: no harm to it.
         LandingCase{"other_after", "other_after", 0, true,
                     [](const std::string& o, const std::string& r, const std::string& x) {
                         return o + r + x;
                     },
-                    "", false},
+                    "", "", false},
         LandingCase{"part_other_after", "part_other_after", 1445, false,
                     [](const std::string& o, const std::string& r, const std::string& x) {
                         return o + r.substr(0, 1445) + x;
                     },
-                    "Operation not permitted", true}),
+                    "Operation not permitted", "part of the verse stays", true},
+        // A write that took part of the verse goes on with the rest, not the start again.
+        LandingCase{
+            "short_then_rest", "short_then_rest", 1445, true,
+            [](const std::string& o, const std::string& r, const std::string&) { return o + r; },
+            "", "", false},
+        // An editor saved a new file over the name just after the write: the verse goes again at
+        // the end of the file now at the name.
+        LandingCase{
+            "replaced_after", "replaced_after", 0, true,
+            [](const std::string&, const std::string& r, const std::string& x) { return x + r; },
+            "", "", false},
+        // An editor saved a new file over the name meanwhile: it is not the file written to, and
+        // nothing is cut from it.
+        LandingCase{"part_replaced", "part_replaced", 1445, false,
+                    [](const std::string&, const std::string&, const std::string& x) { return x; },
+                    "Operation not permitted", "Part of the verse may stand", false}),
     [](const testing::TestParamInfo<LandingCase>& info) { return info.param.name; });
 
 } // namespace

@@ -28,7 +28,10 @@ class UsersFile : public VerseFolder
 
 TEST_F(UsersFile, IsReadInTheUsersCodePage)
 {
-    const std::string prayer = "\xD0\x9E\xD1\x82\xD1\x87\xD0\xB5 \xD0\xBD\xD0\xB0\xD1\x88";
+    // A prayer in the user's language: Russian for the Cyrillic code page, French for the Western.
+    const std::string prayer = expectedcodepage() == 1251
+                                   ? "\xD0\x9E\xD1\x82\xD1\x87\xD0\xB5 \xD0\xBD\xD0\xB0\xD1\x88"
+                                   : "Pri\xC3\xA8re du soir, \xC3\xA0 genoux";
     const std::optional<std::string> bytes =
         orlinde::LegacyCodePage(expectedcodepage()).encode(prayer);
     ASSERT_TRUE(bytes.has_value());

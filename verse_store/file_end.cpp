@@ -1,5 +1,6 @@
 #include "file_end.h"
 
+#include "canonical.h"
 #include "record_reader.h"
 #include "text_decoding.h"
 #include "text_source.h"
@@ -290,6 +291,15 @@ std::vector<std::string> recordsin(std::string_view bytes, const LegacyCodePage&
     return records;
 }
 
+// Whether `bytes` read as `record` does, the same text under canonical equivalence: the code page
+// may hold a letter only as its base and marks.
+bool readsas(std::string_view bytes, std::string_view record, const LegacyCodePage& codepage)
+{
+    const std::vector<std::string> read = recordsin(bytes, codepage);
+    const std::vector<std::string> typed = recordsin(record, codepage);
+    return std::equal(read.begin(), read.end(), typed.begin(), typed.end(), canonicallyequal);
+}
+
 bool ascii(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(),
@@ -331,7 +341,7 @@ std::string appendbytes(SystemFile& file, std::uint64_t size, std::string_view t
     const std::string record = encoderecord(text);
     if (!ascii(record) && inlegacycodepage(file, size, layout, error)) {
         const std::optional<std::string> inpage = codepage.encode(record);
-        if (inpage && recordsin(*inpage, codepage) == recordsin(record, codepage))
+        if (inpage && readsas(*inpage, record, codepage))
             return bytes + *inpage;
     }
     if (error)

@@ -17,8 +17,9 @@ inline constexpr std::uint64_t lookback = 64 * 1024;
 // as itself and no byte already there is cut, moved or written over. In the file's own encoding:
 // UTF-16 with its byte order when it starts as one; `codepage` when the verse is not all ASCII,
 // most lines in the last `lookback` bytes (from their first line on, unless they are the whole
-// file) with bytes outside ASCII are not UTF-8, and the record reads back as itself from the
-// bytes the code page gives it, which no look-alike stands in for; else UTF-8.
+// file) with bytes outside ASCII are not UTF-8, and the record reads back as the same text from
+// the bytes the code page gives it (under canonical equivalence: a letter may come back as its base
+// and marks), which no look-alike stands in for; else UTF-8.
 // - a UTF-16 file that ends in half a character gets the other half first: where the byte order
 //   allows, one that keeps it reading as U+FFFD, else a character that is no NUL, quote or line
 //   end;

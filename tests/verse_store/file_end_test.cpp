@@ -2,6 +2,7 @@
 // every byte before it stays, and the new record reads as itself, in UTF-8 and in UTF-16 of
 // either order.
 
+#include "canonical.h"
 #include "file_end.h"
 #include "memory_source.h"
 #include "text_source.h"
@@ -349,6 +350,28 @@ INSTANTIATE_TEST_SUITE_P(
                         "\"Caf\xC3\xA9\"\r\n" + plainlines() + cafe1252, zoe,
                         "\"Zo\xEB prays\"\r\n"}),
     [](const testing::TestParamInfo<CodePageAddCase>& info) { return info.param.name; });
+
+// Windows-1258 holds most Vietnamese letters only as a base and a mark, as the system's converter
+// writes them: such a verse still goes in in the file's code page, and reads as the same text.
+TEST_F(FileEnd, AVietnameseVerseGoesInInWindows1258)
+{
+    const orlinde::LegacyCodePage codepage(1258);
+    const std::string verse = "Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t c\xE1\xBA\xA7u nguy\xE1\xBB\x87n";
+    const std::optional<std::string> inpage = codepage.encode(verse);
+    if (!inpage)
+        GTEST_SKIP() << "this system's converter has no Windows-1258 form for the verse";
+    const std::string old = "\"Ch\xFA" "a\"\r\n";
+    writebytes(file, old);
+    orlinde::VerseSource source(utf8(file), codepage);
+    source.append(verse);
+    EXPECT_EQ(readbytes(file), old + "\"" + *inpage + "\"\r\n");
+    MemorySource memory(readbytes(file), orlinde::RecordReader::maxtextbytes);
+    orlinde::RecordReader reader(memory, codepage);
+    std::string last;
+    while (!reader.atend())
+        last = reader.readnext();
+    EXPECT_TRUE(orlinde::canonicallyequal(last, verse)) << last;
+}
 
 // Saved as UTF-16 without a byte-order mark: the quote that opens the first verse tells the order.
 class Utf16WithoutAMark : public FileEnd, public testing::WithParamInterface<ByteOrder>

@@ -191,6 +191,8 @@ def in_process(build):
          f"{ns('stat_open_read_close') / 1000:.2f} µs", ""),
         ("close, open and the first request, 45 MB file (median)",
          f"{ns('close_open_nextverse') / 1000:.2f} µs", ""),
+        ("close, open and the first request, 45 MB file whose first line opens a quote that "
+         "never closes (median)", f"{ns('nextverse_stray_quote') / 1000:.2f} µs", ""),
         ("one Add: open, lock, write, flush to the disk, close (median)",
          f"{ns('append') / 1e6:.2f} ms", ""),
         ("the system's own floor for that: open, write, fsync, close (median)",
@@ -198,15 +200,17 @@ def in_process(build):
     ]
     # Each Add on a large file took turns with its floor in one benchmark: the ratio is the median
     # of each repetition's own.
-    large = (("45 MB file", "append_large_file"),
-             ("45 MB file of unquoted lines", "append_unquoted_lines"))
+    large = (("the five default verses", "append_default_file"),
+             ("45 MB file", "append_large_file"),
+             ("45 MB file of unquoted lines", "append_unquoted_lines"),
+             ("45 MB file of unquoted lines after a quote that never closes", "append_stray_quote"))
     for label, name in large:
         rows += [
             (f"one Add on the {label} (median)", f"{ns(name) / 1e6:.2f} ms", ""),
             (f"its floor, taking turns with it: open, write the same bytes, fsync, close, {label} "
              "(median)", f"{medians[name]['floor_seconds'] * 1e3:.2f} ms", ""),
         ]
-    rows += [(f"one Add ÷ its floor, {label}", f"{medians[name]['ratio_to_floor']:.2f}", "")
+    rows += [(f"one Add ÷ its floor, {label}", f"{medians[name]['ratio_to_floor']:.2f}", "≤ 1.1")
              for label, name in large]
     return rows
 

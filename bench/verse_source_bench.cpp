@@ -197,6 +197,51 @@ void statfloor(benchmark::State& state)
 }
 BENCHMARK(statfloor)->Name("stat");
 
+// The unquoted lines after a first line whose quote never closes: a verse that, but for the
+// quote's reach, would run to the end of the file.
+const fs::path& strayquotefile()
+{
+    static const fs::path file = [] {
+        fs::path f = fs::temp_directory_path() / "orlinde-bench-stray-quote.txt";
+        const fs::path lines = fs::temp_directory_path() / "orlinde-bench-stray-quote-lines.txt";
+        writeunquotedlines(lines);
+        {
+            std::ofstream out(f, std::ios::binary);
+            out << "\"Psalm 23:1  The Lord is my shepherd\r\n" << std::ifstream(lines).rdbuf();
+        }
+        fs::remove(lines);
+        cutback(f, fs::file_size(f));
+        return f;
+    }();
+    return file;
+}
+
+// The five default verses, as a new verse file holds them.
+const fs::path& defaultversesfile()
+{
+    static const fs::path file = [] {
+        fs::path f = fs::temp_directory_path() / "orlinde-bench-default.txt";
+        std::ofstream out(f, std::ios::binary);
+        for (const std::string_view verse : orlinde::defaultverses)
+            out << orlinde::encoderecord(verse);
+        out.close();
+        cutback(f, fs::file_size(f));
+        return f;
+    }();
+    return file;
+}
+
+// The first request on a file whose first line opens a quote that never closes.
+void strayquote(benchmark::State& state)
+{
+    orlinde::VerseSource verses(strayquotefile().string());
+    for (auto _ : state) {
+        verses.close();
+        benchmark::DoNotOptimize(verses.nextverse());
+    }
+}
+BENCHMARK(strayquote)->Name("nextverse_stray_quote")->Unit(benchmark::kMicrosecond);
+
 // One Add: open, lock, look at the end, write, flush to the disk, close.
 void appendone(benchmark::State& state)
 {
@@ -303,6 +348,16 @@ BENCHMARK_CAPTURE(appendnexttofloor, library, appendlibraryfile)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(appendnexttofloor, unquoted, unquotedlinesfile)
     ->Name("append_unquoted_lines")
+    ->UseManualTime()
+    ->Iterations(turns)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(appendnexttofloor, defaults, defaultversesfile)
+    ->Name("append_default_file")
+    ->UseManualTime()
+    ->Iterations(turns)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(appendnexttofloor, strayquote, strayquotefile)
+    ->Name("append_stray_quote")
     ->UseManualTime()
     ->Iterations(turns)
     ->Unit(benchmark::kMillisecond);

@@ -175,12 +175,10 @@ std::uint64_t lookstart(std::uint64_t size, std::uint64_t look, const Layout& la
     return from + (from - layout.textstart) % layout.unit;
 }
 
-// The text of `tail`, bytes of the file from within it on, as the reader reads it: UTF-16 turned
-// into UTF-8, other bytes as they are.
+// The text of `tail`, UTF-16 bytes of the file from within it on, as the reader reads it: in
+// UTF-8.
 std::string textof(std::string_view tail, const Layout& layout)
 {
-    if (!layout.order)
-        return std::string(tail);
     const std::string mark = encoded(utf8mark, layout.order);
     JoinedSource bytes(mark, tail);
     TextSource decoded(bytes);
@@ -189,6 +187,16 @@ std::string textof(std::string_view tail, const Layout& layout)
     while (const std::size_t count = decoded.read(buffer.data(), buffer.size()))
         text.append(buffer.data(), count);
     return text;
+}
+
+// Where the first line end at or after `at` stands, or the text's size. Faster than find_first_of,
+// which looks each byte up in the set of line ends.
+std::size_t nextlineend(std::string_view text, std::size_t at)
+{
+    return static_cast<std::size_t>(std::find_if(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                                 text.end(),
+                                                 [](char c) { return c == '\r' || c == '\n'; }) -
+                                    text.begin());
 }
 
 std::size_t afterlineend(std::string_view text, std::size_t at)
@@ -202,8 +210,8 @@ std::size_t afterlineend(std::string_view text, std::size_t at)
 // line start after more than the reach of any quote without one. Nothing when no line settles it.
 std::optional<std::size_t> settledstart(std::string_view text)
 {
-    const std::size_t first = text.find_first_of("\r\n");
-    if (first == std::string_view::npos)
+    const std::size_t first = nextlineend(text, 0);
+    if (first == text.size())
         return std::nullopt;
     std::optional<std::size_t> settled;
     std::size_t runstart = afterlineend(text, first);
@@ -212,7 +220,7 @@ std::optional<std::size_t> settledstart(std::string_view text)
             settled = at;
         if (at == text.size())
             return settled;
-        const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+        const std::size_t end = nextlineend(text, at);
         const std::string_view line = text.substr(at, end - at);
         // The end of the text inside a line is no line start: a verse that reached that line
         // still reaches the rest of it.
@@ -253,10 +261,13 @@ bool endsopen(SystemFile& file, std::uint64_t size, const Layout& layout,
             TextSource text(whole);
             return endsopen(text, codepage);
         }
-        const std::string text = textof(bytes, layout);
+        // Bytes other than UTF-16 are their own text: no copy of them, which would cost more than
+        // the look itself where freeing it hands memory back to the system.
+        const std::string decoded = layout.order ? textof(bytes, layout) : std::string();
+        const std::string_view text = layout.order ? std::string_view(decoded) : bytes;
         if (const std::optional<std::size_t> settled = settledstart(text)) {
             // The mark keeps the reader from taking the text's first bytes for one.
-            JoinedSource rest(utf8mark, std::string_view(text).substr(*settled));
+            JoinedSource rest(utf8mark, text.substr(*settled));
             return endsopen(rest, codepage);
         }
     }

@@ -204,7 +204,10 @@ bool mostlylegacy(std::string_view bytes)
     std::size_t legacy = 0;
     std::size_t utf8 = 0;
     while (!bytes.empty()) {
-        const std::size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
+        const std::size_t end =
+            static_cast<std::size_t>(std::find_if(bytes.begin(), bytes.end(),
+                                                  [](char c) { return c == '\r' || c == '\n'; }) -
+                                     bytes.begin());
         switch (linetext(bytes.substr(0, end))) {
         case LineText::ascii:
             break;

@@ -1,9 +1,11 @@
 // An Add to any file: random files of every shape the reader takes and random verses, each read
 // before the Add and after it. Every earlier record reads as it did, and the new one as it was
-// typed; only a last verse whose closing quote never came, and that a quote at the end still
-// reaches, is closed at the end and takes in the lines after its opening line.
+// typed (a letter perhaps as its base and marks, where the file's code page holds it so); only a
+// last verse whose closing quote never came, and that a quote at the end still reaches, is closed
+// at the end and takes in the lines after its opening line.
 //   add_property_test [TRIALS [SEED]]
 
+#include "canonical.h"
 #include "memory_source.h"
 #include "text_source.h"
 #include "utf8_path.h"
@@ -292,8 +294,8 @@ TEST(AddToAnyFile, EveryEarlierRecordReadsAsBeforeAndTheNewOneAsTyped)
             after.records.size() == kept + (before.open ? 2 : 1) &&
             std::equal(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(kept),
                        after.records.begin());
-        const bool ok =
-            bytes.starts_with(old) && keptasread && after.records.back() == asreadback(verse);
+        const bool ok = bytes.starts_with(old) && keptasread &&
+                        orlinde::canonicallyequal(after.records.back(), asreadback(verse));
         if (!ok) {
             ++mismatches;
             ADD_FAILURE() << "seed " << seed << ", code page " << codepage.number()

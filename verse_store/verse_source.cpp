@@ -5,6 +5,7 @@
 #include "text_source.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace orlinde {
 
@@ -217,22 +218,42 @@ struct Landed
     bool others = false;   // whether bytes that are not the Add's stand there too
 };
 
-Landed landedin(SystemFile& file, std::uint64_t oldsize, std::string_view bytes)
+// How many of `bytes` stand at `offset` in `file`, as far as `count` bytes of it; nothing when they
+// cannot be read.
+std::optional<std::uint64_t> ownbytes(SystemFile& file, std::uint64_t offset, std::size_t count,
+                                      std::string_view bytes)
+{
+    std::string back(count, '\0');
+    std::error_code error;
+    if (file.readat(offset, back.data(), back.size(), error) != static_cast<std::int64_t>(count))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(std::mismatch(back.begin(), back.end(), bytes.begin()).first -
+                                      back.begin());
+}
+
+Landed landedin(SystemFile& file, const std::string& path, std::uint64_t oldsize,
+                std::string_view bytes)
 {
     if (file.restamp())
         return {};
     const std::uint64_t size = file.stamp().size;
     if (size < oldsize)
         return {.known = true, .own = 0, .others = true};
-    std::string back(
-        static_cast<std::size_t>(std::min<std::uint64_t>(size - oldsize, bytes.size())), '\0');
-    std::error_code error;
-    if (file.readat(oldsize, back.data(), back.size(), error) !=
-        static_cast<std::int64_t>(back.size()))
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - oldsize, bytes.size()));
+    std::optional<std::uint64_t> own = ownbytes(file, oldsize, count, bytes);
+    if (own && *own < count) {
+        // Some FUSE drivers (fusefat) give the handle that wrote stale bytes back: the file as a
+        // handle of its own reads it has the last word.
+        std::error_code error;
+        SystemFile again(path, SystemFile::Mode::read, error);
+        if (!error && again.stamp().device == file.stamp().device &&
+            again.stamp().file == file.stamp().file)
+            own = ownbytes(again, oldsize, count, bytes);
+    }
+    if (!own)
         return {};
-    const auto own = static_cast<std::uint64_t>(
-        std::mismatch(back.begin(), back.end(), bytes.begin()).first - back.begin());
-    return {.known = true, .own = own, .others = size > oldsize + own};
+    return {.known = true, .own = *own, .others = size > oldsize + *own};
 }
 
 } // namespace
@@ -244,7 +265,7 @@ Landed landedin(SystemFile& file, std::uint64_t oldsize, std::string_view bytes)
 std::string VerseSource::takeback(SystemFile& file, std::uint64_t oldsize, std::string_view bytes,
                                   bool readingcurrent)
 {
-    const Landed landed = landedin(file, oldsize, bytes);
+    const Landed landed = landedin(file, file_, oldsize, bytes);
     if (!landed.known || !file.stillatname())
         return "Part of the verse may stand at the end of the file.";
     if (landed.own == 0)
@@ -301,7 +322,7 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
         if (!error) {
             error = file.append(bytes, written);
             // A FUSE or network file system may fail a write that landed whole: the file tells.
-            if (error && landedin(file, before.size, bytes).own == bytes.size())
+            if (error && landedin(file, file_, before.size, bytes).own == bytes.size())
                 error.clear();
         }
         // A failed flush is never tried again: the system may have dropped what it could not
@@ -315,7 +336,7 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
         }
         // Another program that writes without the lock may have written just before the verse,
         // or just after it: after it is no harm.
-        const Landed landed = landedin(file, before.size, bytes);
+        const Landed landed = landedin(file, file_, before.size, bytes);
         if (landed.known && landed.own < bytes.size())
             throw VerseFileError("append to", file_, versefile_errc::changed,
                                  "Part of the verse stays at its end, after what the other program "

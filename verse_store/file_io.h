@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -30,6 +31,16 @@ std::string siblingof(std::string_view path, std::string_view suffix);
 // A name beside `path` that no other process of ours uses at the same time.
 std::string buildingname(std::string_view path);
 unsigned long processid();
+// The process that `name`, in the folder of a file named `file`, is the building name of; none
+// when it is no such name.
+std::optional<unsigned long> buildingprocess(std::string_view name, std::string_view file);
+// The last name in `path`, without the folder.
+std::string_view filenameof(std::string_view path);
+
+// Removes the building names beside `path` that runs ended half-way left for good: those whose
+// process is gone. Only regular files at such names go; anything else, and anything that cannot
+// be looked at, is left as it is.
+void removeleftovers(const std::string& path);
 
 // The system's reason for `reason`, in words, as UTF-8.
 std::string systemreason(std::error_code reason);
@@ -93,7 +104,9 @@ public:
     // another program holds it, tries again every `lockretry` through `wait`, and gives up after
     // `lockpatience` with versefile_errc::in_use.
     std::error_code lock(const LockWait& wait);
-    // One try at that lock, without waiting.
+    // One try at that lock, without waiting. On a file system that has no such locks (a network
+    // one without its lock service) there is nothing to wait for: `locked` is true, and the one
+    // write at the end stands alone.
     std::error_code trylock(bool& locked);
     // Whether the file is still the one at its name: false only when it was removed, or another
     // file stands at the name now. When the system cannot tell, it is taken to be.
@@ -122,7 +135,9 @@ private:
 // Creates `path` with `bytes`, durably and only where nothing stands: written beside it, flushed
 // to the disk, then put in place without replacing anything. When something took the name
 // meanwhile it is left as it is, and that is no failure: nothing is created, and `created` says
-// so.
+// so. A file system that can put no file in place that way (FAT and exFAT through FUSE, some
+// shared folders) gets it written at the name itself, made there only where nothing stands, and
+// removed again when the write fails. Leftovers of runs that ended half-way go first.
 std::error_code createfile(const std::string& path, std::string_view bytes, bool& created);
 
 } // namespace orlinde

@@ -3,8 +3,12 @@
 #include "verse_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
+#include <memory>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -93,16 +97,27 @@ std::error_code syncfolder(const std::string& file)
     return error;
 }
 
-// Gives `from` the name `to` only when nothing stands there, and takes the name `from` away.
-std::error_code movenoreplace(const std::string& from, const std::string& to)
+// How a file system says it cannot do what it was asked at all, as against failing at it.
+bool cannotdo(int error)
 {
+    return error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
+}
+
+// Gives `from` the name `to` only when nothing stands there, and takes the name `from` away.
+// `cannot` when the file system can do neither that nor give a file a second name.
+std::error_code movenoreplace(const std::string& from, const std::string& to, bool& cannot)
+{
+    cannot = false;
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return {};
     // File systems that cannot rename that way can still make a second name that replaces nothing.
-    if (errno != EINVAL && errno != ENOSYS)
+    if (!cannotdo(errno))
         return lasterror();
-    if (::link(from.c_str(), to.c_str()) != 0)
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        // FAT and exFAT have no second names, and say so as "not permitted".
+        cannot = cannotdo(errno) || errno == EPERM;
         return lasterror();
+    }
     ::unlink(from.c_str());
     return {};
 }
@@ -230,6 +245,10 @@ std::error_code SystemFile::trylock(bool& locked)
             locked = false;
             return {};
         }
+        // No locks here (NFS without its lock daemon, some FUSE file systems): nobody can hold
+        // one either.
+        if (errno == ENOLCK || cannotdo(errno))
+            break;
         if (errno != EINTR)
             return lasterror();
     }
@@ -296,38 +315,108 @@ std::error_code writedurably(int fd, std::string_view bytes)
     return error;
 }
 
+// Written without a name first, then named: a run that ends half-way leaves nothing behind.
+// `cannot` when the file system cannot make a file without a name.
+std::error_code createunnamed(const std::string& path, std::string_view bytes, bool& cannot)
+{
+    const int fd = ::open(folderof(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // Systems from before such files take the call for opening a folder.
+        cannot = cannotdo(errno) || errno == EISDIR;
+        return lasterror();
+    }
+    cannot = false;
+    std::error_code error = writedurably(fd, bytes);
+    if (!error)
+        error = namefile(fd, path);
+    ::close(fd);
+    return error;
+}
+
+// Written beside the name, then moved there: a run that ends half-way leaves only its own
+// building name, which a later run removes. `cannot` when the file system cannot move it there
+// without replacing anything.
+std::error_code createbeside(const std::string& path, std::string_view bytes, bool& cannot)
+{
+    cannot = false;
+    const std::string building = buildingname(path);
+    FileStamp ignored;
+    std::error_code error;
+    // Made afresh, never through a link: what a run of this process's number left there goes first.
+    ::unlink(building.c_str());
+    const int fd = openregular(building, O_WRONLY | O_CREAT | O_EXCL, ignored, error);
+    if (fd < 0)
+        return error;
+    error = writedurably(fd, bytes);
+    if (::close(fd) != 0 && !error)
+        error = lasterror();
+    if (!error)
+        error = movenoreplace(building, path, cannot);
+    if (error)
+        ::unlink(building.c_str());
+    return error;
+}
+
+// Written at the name itself, made there only where nothing stands: a crash meanwhile leaves it
+// empty or in part. When the write fails, the file goes again, if it is still the one made here.
+std::error_code createatname(const std::string& path, std::string_view bytes)
+{
+    FileStamp made;
+    std::error_code error;
+    const int fd = openregular(path, O_WRONLY | O_CREAT | O_EXCL, made, error);
+    if (fd < 0)
+        return error;
+    error = writedurably(fd, bytes);
+    if (::close(fd) != 0 && !error)
+        error = lasterror();
+    struct stat atname;
+    if (error && ::lstat(path.c_str(), &atname) == 0 &&
+        static_cast<std::uint64_t>(atname.st_dev) == made.device &&
+        static_cast<std::uint64_t>(atname.st_ino) == made.file)
+        ::unlink(path.c_str());
+    return error;
+}
+
+// Whether no process has the number `process` any more. One that runs as another user is there.
+bool processgone(unsigned long process)
+{
+    // 0 and what pid_t cannot hold name no single process.
+    if (process == 0 || process > static_cast<unsigned long>(std::numeric_limits<pid_t>::max()))
+        return false;
+    return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+}
+
 } // namespace
+
+void removeleftovers(const std::string& path)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(folderof(path).c_str()),
+                                                     &::closedir);
+    if (!folder)
+        return;
+    const int fd = ::dirfd(folder.get());
+    const std::string_view file = filenameof(path);
+    while (const dirent* entry = ::readdir(folder.get())) {
+        const std::optional<unsigned long> process = buildingprocess(entry->d_name, file);
+        struct stat status;
+        // Never through a link: the name itself goes, and only when it is a file.
+        if (process && processgone(*process) &&
+            ::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode))
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+}
 
 std::error_code createfile(const std::string& path, std::string_view bytes, bool& created)
 {
     created = false;
-    std::error_code error;
-    // Written without a name first, so a run that ends half-way leaves nothing behind.
-    const int unnamed = ::open(folderof(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (unnamed >= 0) {
-        error = writedurably(unnamed, bytes);
-        if (!error)
-            error = namefile(unnamed, path);
-        ::close(unnamed);
-    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-        // A file system that cannot make a file without a name: one beside the verse file.
-        const std::string building = buildingname(path);
-        FileStamp ignored;
-        // Made afresh, never through a link: what a run that ended half-way left there goes first.
-        ::unlink(building.c_str());
-        const int fd = openregular(building, O_WRONLY | O_CREAT | O_EXCL, ignored, error);
-        if (fd < 0)
-            return error;
-        error = writedurably(fd, bytes);
-        if (::close(fd) != 0 && !error)
-            error = lasterror();
-        if (!error)
-            error = movenoreplace(building, path);
-        if (error)
-            ::unlink(building.c_str());
-    } else {
-        return lasterror();
-    }
+    removeleftovers(path);
+    bool cannot = false;
+    std::error_code error = createunnamed(path, bytes, cannot);
+    if (cannot)
+        error = createbeside(path, bytes, cannot);
+    if (cannot)
+        error = createatname(path, bytes);
     if (error)
         return error == std::errc::file_exists ? std::error_code() : error;
     created = true;

@@ -4,6 +4,8 @@
 
 #include "verse_file.h"
 
+#include <charconv>
+
 namespace orlinde {
 
 namespace {
@@ -51,9 +53,38 @@ std::error_code SystemFile::lock(const LockWait& wait)
     }
 }
 
+namespace {
+
+constexpr std::string_view buildingending = ".new";
+
+} // namespace
+
 std::string buildingname(std::string_view path)
 {
-    return siblingof(path, "." + std::to_string(processid()) + ".new");
+    return siblingof(path, "." + std::to_string(processid()) + std::string(buildingending));
+}
+
+std::optional<unsigned long> buildingprocess(std::string_view name, std::string_view file)
+{
+    if (!name.starts_with(file) || !name.ends_with(buildingending))
+        return std::nullopt;
+    name.remove_prefix(file.size());
+    if (!name.starts_with('.') || name.size() < 1 + buildingending.size())
+        return std::nullopt;
+    const std::string_view digits = name.substr(1, name.size() - 1 - buildingending.size());
+    unsigned long process = 0;
+    const std::errc error =
+        std::from_chars(digits.data(), digits.data() + digits.size(), process).ec;
+    // Only as buildingname writes a process: no sign, no leading zero, nothing after it.
+    if (error != std::errc() || std::to_string(process) != digits)
+        return std::nullopt;
+    return process;
+}
+
+std::string_view filenameof(std::string_view path)
+{
+    const std::size_t last = path.find_last_of(separators);
+    return last == std::string_view::npos ? path : path.substr(last + 1);
 }
 
 std::string siblingof(std::string_view path, std::string_view suffix)

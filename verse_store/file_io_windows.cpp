@@ -4,6 +4,7 @@
 #include "windows_text.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <windows.h>
 
@@ -107,6 +108,13 @@ bool nametaken(std::error_code error)
 {
     return error == std::error_code(ERROR_ALREADY_EXISTS, std::system_category()) ||
            error == std::error_code(ERROR_FILE_EXISTS, std::system_category());
+}
+
+// How a file system, or the redirector of a network one, says it cannot do what it was asked at
+// all, as against failing at it.
+bool cannotdo(DWORD error)
+{
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
 }
 
 } // namespace
@@ -302,6 +310,11 @@ std::error_code SystemFile::trylock(bool& locked)
         LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where);
     if (locked || GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING)
         return {};
+    // No locks here (some network redirectors): nobody can hold one either.
+    if (cannotdo(GetLastError())) {
+        locked = true;
+        return {};
+    }
     return lasterror();
 }
 
@@ -352,13 +365,18 @@ std::error_code SystemFile::flush()
     return FlushFileBuffers(handle_) ? std::error_code() : lasterror();
 }
 
-std::error_code createfile(const std::string& path, std::string_view bytes, bool& created)
+namespace {
+
+// Written beside the name, flushed, then given the name: a run that ends half-way leaves only its
+// own building name, which a later run removes. `cannot` when the file system can give it the name
+// in no way that replaces nothing.
+std::error_code createbeside(const std::string& path, std::string_view bytes, bool& cannot)
 {
-    created = false;
+    cannot = false;
     const std::string building = buildingname(path);
     std::error_code error;
     {
-        // Made afresh: what a run that ended half-way left there goes first.
+        // Made afresh: what a run of this process's number left there goes first.
         DeleteFileW(widen(building).c_str());
         // Its name can go whatever becomes of the handle.
         const ScopedHandle file =
@@ -375,19 +393,91 @@ std::error_code createfile(const std::string& path, std::string_view bytes, bool
     // moves it there, never over anything either.
     if (!error && !CreateHardLinkW(widen(path).c_str(), widen(building).c_str(), nullptr)) {
         error = lasterror();
-        if (!nametaken(error))
-            error =
-                MoveFileExW(widen(building).c_str(), widen(path).c_str(), MOVEFILE_WRITE_THROUGH)
-                    ? std::error_code()
-                    : lasterror();
-    }
-    if (!error) {
-        DeleteFileW(widen(building).c_str());
-        created = true;
-        return {};
+        if (!nametaken(error)) {
+            const bool moved =
+                MoveFileExW(widen(building).c_str(), widen(path).c_str(), MOVEFILE_WRITE_THROUGH);
+            cannot = !moved && cannotdo(GetLastError());
+            error = moved ? std::error_code() : lasterror();
+        }
     }
     DeleteFileW(widen(building).c_str());
-    return nametaken(error) ? std::error_code() : error;
+    return error;
+}
+
+// Written at the name itself, made there only where nothing stands, a link to a missing file
+// included: a crash meanwhile leaves it empty or in part. When the write fails, the file made
+// here goes again through its own handle, never what another program put at the name meanwhile.
+std::error_code createatname(const std::string& path, std::string_view bytes)
+{
+    const ScopedHandle file = openhandle(path, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                                         CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!file)
+        return lasterror();
+    std::uint64_t written = 0;
+    std::error_code error = writeall(file.get(), bytes, written);
+    if (!error && !FlushFileBuffers(file.get()))
+        error = lasterror();
+    if (error) {
+        FILE_DISPOSITION_INFO remove{TRUE};
+        SetFileInformationByHandle(file.get(), FileDispositionInfo, &remove, sizeof remove);
+    }
+    return error;
+}
+
+// Whether the process numbered `process` has ended. One this process may not look at is there.
+bool processgone(unsigned long process)
+{
+    // 0 is the system's idle process, never one of ours.
+    if (process == 0)
+        return false;
+    const ScopedHandle running(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process)));
+    if (!running)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    // Ended, though a handle on it keeps its number taken.
+    return WaitForSingleObject(running.get(), 0) == WAIT_OBJECT_0;
+}
+
+// Closes a search of a folder when it goes.
+struct SearchCloser
+{
+    void operator()(HANDLE search) const { FindClose(search); }
+};
+using ScopedSearch = std::unique_ptr<void, SearchCloser>;
+
+} // namespace
+
+void removeleftovers(const std::string& path)
+{
+    const std::string_view file = filenameof(path);
+    const std::string folder(path.substr(0, path.size() - file.size()));
+    WIN32_FIND_DATAW found;
+    const HANDLE first = FindFirstFileW(widen(siblingof(path, ".*")).c_str(), &found);
+    if (first == INVALID_HANDLE_VALUE)
+        return;
+    const ScopedSearch search(first);
+    do {
+        const std::string name = narrow(found.cFileName);
+        const std::optional<unsigned long> process = buildingprocess(name, file);
+        // Never through a link: the name itself goes, and only when it is a file.
+        if (process &&
+            !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+            processgone(*process))
+            DeleteFileW(widen(folder + name).c_str());
+    } while (FindNextFileW(search.get(), &found));
+}
+
+std::error_code createfile(const std::string& path, std::string_view bytes, bool& created)
+{
+    created = false;
+    removeleftovers(path);
+    bool cannot = false;
+    std::error_code error = createbeside(path, bytes, cannot);
+    if (cannot)
+        error = createatname(path, bytes);
+    if (error)
+        return nametaken(error) ? std::error_code() : error;
+    created = true;
+    return {};
 }
 
 } // namespace orlinde

@@ -90,8 +90,19 @@ VerseSource::VerseSource(std::string file, LegacyCodePage codepage)
 
 VerseSource::~VerseSource() = default;
 
+// What runs that ended half-way left beside the file goes at the first look at it: once a run,
+// so a click or an Add pays nothing for it.
+void VerseSource::tidy()
+{
+    if (tidied_)
+        return;
+    tidied_ = true;
+    removeleftovers(file_);
+}
+
 std::error_code VerseSource::open()
 {
+    tidy();
     close();
     std::error_code error;
     auto reading = std::make_unique<Reading>(file_, codepage_, error);
@@ -170,6 +181,7 @@ VerseOutcome VerseSource::nextverse()
 
 void VerseSource::builddefaults()
 {
+    tidy();
     std::string contents;
     for (const std::string_view verse : defaultverses)
         contents += encoderecord(verse);
@@ -268,6 +280,10 @@ std::string VerseSource::takeback(SystemFile& file, std::uint64_t oldsize, std::
     const Landed landed = landedin(file, file_, oldsize, bytes);
     if (!landed.known || !file.stillatname())
         return "Part of the verse may stand at the end of the file.";
+    if (landed.own == 0 && landed.others)
+        return "Another program wrote to the file meanwhile: part of the verse may stand after "
+               "what "
+               "it wrote.";
     if (landed.own == 0)
         return {};
     if (landed.others)
@@ -284,6 +300,7 @@ std::string VerseSource::takeback(SystemFile& file, std::uint64_t oldsize, std::
 
 void VerseSource::append(std::string_view text, const LockWait& wait)
 {
+    tidy();
     bool nametaken = false;
     for (int attempt = 0; attempt < writeattempts; ++attempt) {
         std::error_code error;
@@ -319,7 +336,8 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
         if (!error && !(error = file.restamp()) && file.stamp().size != before.size)
             continue;
         std::uint64_t written = 0;
-        if (!error) {
+        const bool writing = !error;
+        if (writing) {
             error = file.append(bytes, written);
             // A FUSE or network file system may fail a write that landed whole: the file tells.
             if (error && landedin(file, file_, before.size, bytes).own == bytes.size())
@@ -331,7 +349,7 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
             error = file.flush();
         if (error) {
             const std::string aftermath =
-                file.isopen() ? takeback(file, before.size, bytes, readingcurrent) : "";
+                writing && file.isopen() ? takeback(file, before.size, bytes, readingcurrent) : "";
             throw VerseFileError("append to", file_, error, aftermath);
         }
         // Another program that writes without the lock may have written just before the verse,

@@ -74,12 +74,14 @@ private:
     struct Reading;
 
     Reading* resumed(bool unchanged);
+    void tidy();
     std::string takeback(SystemFile& file, std::uint64_t oldsize, std::string_view bytes,
                          bool readingcurrent);
 
     std::string file_;
     LegacyCodePage codepage_;
     std::unique_ptr<Reading> reading_;
+    bool tidied_ = false;
 };
 
 } // namespace orlinde

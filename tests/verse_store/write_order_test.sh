@@ -85,7 +85,7 @@ chmod 0700 "$work/unlisted"
 cmp -s "$work/unlisted/prayerv.txt" "$(dirname "$0")/../data/default_prayerv.txt" ||
     fail "the default file is not there whole"
 
-echo "an Add looks back at most 64 KiB, whatever the file holds: a long file of lines without quotes"
+echo "an Add looks back no further than a quote reaches: a long file of lines without quotes"
 mkdir "$work/long"
 for i in $(seq 1 40000); do echo "line $i of verses without quotes"; done >"$work/long/prayerv.txt"
 cp "$work/long/prayerv.txt" "$work/long/before"
@@ -94,5 +94,5 @@ ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -qq -e trace=read,pread64 -o "$
 read=$(grep -E '^(pread64|read)\(' "$work/trace" | sed -n 's/.*= \([0-9]*\)$/\1/p' | awk '{ s += $1 } END { print s + 0 }')
 # The program's own start reads its libraries: what it reads is bounded well below the file's size.
 [ "$read" -le $((256 * 1024)) ] || fail "the Add read $read bytes of a $(stat -c %s "$work/long/before")-byte file"
-printf 'Matthew 6:6\r\n' | cat "$work/long/before" - | cmp -s - "$work/long/prayerv.txt" ||
-    fail "the long file does not end with the new verse as a line of its own: $(tail -c 40 "$work/long/prayerv.txt" | od -c)"
+printf '"Matthew 6:6"\r\n' | cat "$work/long/before" - | cmp -s - "$work/long/prayerv.txt" ||
+    fail "the long file does not end with the new record: $(tail -c 40 "$work/long/prayerv.txt" | od -c)"

@@ -117,13 +117,9 @@ struct Layout
     std::uint64_t unit = 1;      // bytes in a code unit
 };
 
-Layout layoutof(SystemFile& file, std::uint64_t size, std::error_code& error)
+// The layout of a file that starts with `start`, its first four bytes or all of it.
+Layout layoutfrom(std::string_view start)
 {
-    std::array<char, 4> head{};
-    const std::int64_t headlength = size > 0 ? file.readat(0, head.data(), head.size(), error) : 0;
-    if (error)
-        return {};
-    const std::string_view start(head.data(), static_cast<std::size_t>(headlength));
     const TextLayout text = textlayout(start);
     // The reader skips a mark at the start of the text, also one that follows a UTF-16 mark.
     const std::string_view text16 =
@@ -135,6 +131,15 @@ Layout layoutof(SystemFile& file, std::uint64_t size, std::error_code& error)
     return {.order = text.utf16,
             .textstart = text.textstart + (marked ? marklength : 0),
             .unit = text.utf16 ? 2u : 1u};
+}
+
+Layout layoutof(SystemFile& file, std::uint64_t size, std::error_code& error)
+{
+    std::array<char, 4> head{};
+    const std::int64_t headlength = size > 0 ? file.readat(0, head.data(), head.size(), error) : 0;
+    if (error)
+        return {};
+    return layoutfrom(std::string_view(head.data(), static_cast<std::size_t>(headlength)));
 }
 
 std::string readtail(SystemFile& file, std::uint64_t from, std::uint64_t size,
@@ -258,6 +263,8 @@ bool endsopen(SystemFile& file, std::uint64_t size, const Layout& layout,
             start < from ? std::string_view(more) : tail.substr(start - from);
         if (start == 0) {
             JoinedSource whole({}, bytes);
+            if (!layout.order)
+                return endsopen(whole, codepage);
             TextSource text(whole);
             return endsopen(text, codepage);
         }
@@ -322,13 +329,15 @@ bool ascii(std::string_view text)
 std::string appendbytes(SystemFile& file, std::uint64_t size, std::string_view text,
                         const LegacyCodePage& codepage, std::error_code& error)
 {
-    const Layout layout = layoutof(file, size, error);
+    // A file no longer than the first look is read once, its layout from the same bytes.
+    const bool small = size <= firstlook;
+    Layout layout = small ? Layout() : layoutof(file, size, error);
+    const std::uint64_t from = small ? 0 : lookstart(size, firstlook, layout);
+    std::string tail = error ? std::string() : readtail(file, from, size, error);
     if (error)
         return {};
-    const std::uint64_t from = lookstart(size, firstlook, layout);
-    const std::string tail = readtail(file, from, size, error);
-    if (error)
-        return {};
+    if (small)
+        layout = layoutfrom(std::string_view(tail).substr(0, 4));
     const bool closes = endsopen(file, size, layout, codepage, tail, from, error);
     if (error)
         return {};

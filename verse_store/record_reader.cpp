@@ -26,7 +26,7 @@ bool blank(int c)
 
 RecordReader::RecordReader(ByteSource& source, LegacyCodePage codepage)
     : source_(source), codepage_(codepage),
-      buffer_(std::make_unique_for_overwrite<char[]>(buffersize))
+      buffer_(std::make_unique_for_overwrite<char[]>(firstreadsize)), capacity_(firstreadsize)
 {
 }
 
@@ -61,7 +61,14 @@ bool RecordReader::refill()
     pos_ = 0;
     length_ = 0;
     linefeedknown_ = false;
-    length_ = source_.read(buffer_.get(), first ? firstreadsize : buffersize);
+    const std::size_t size = first ? firstreadsize : buffersize;
+    // Grown only once a text is longer than its first read: a short file, or the end of one an Add
+    // looks at, never takes the whole buffer.
+    if (capacity_ < size) {
+        buffer_ = std::make_unique_for_overwrite<char[]>(size);
+        capacity_ = size;
+    }
+    length_ = source_.read(buffer_.get(), size);
     return length_ > 0;
 }
 

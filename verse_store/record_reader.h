@@ -86,6 +86,7 @@ private:
     ByteSource& source_;
     LegacyCodePage codepage_;
     std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
     std::size_t pos_ = 0;
     std::size_t length_ = 0;
     std::size_t nextlinefeed_ = 0; // the first LF at or after pos_, or length_; valid while

@@ -353,8 +353,11 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
             throw VerseFileError("append to", file_, error, aftermath);
         }
         // Another program that writes without the lock may have written just before the verse,
-        // or just after it: after it is no harm.
-        const Landed landed = landedin(file, file_, before.size, bytes);
+        // or just after it: after it is no harm. Grown by the verse alone, the file holds it.
+        const bool grownbyverse =
+            !file.restamp() && file.stamp().size == before.size + bytes.size();
+        const Landed landed = grownbyverse ? Landed{.known = true, .own = bytes.size()}
+                                           : landedin(file, file_, before.size, bytes);
         if (landed.known && landed.own < bytes.size())
             throw VerseFileError("append to", file_, versefile_errc::changed,
                                  "Part of the verse stays at its end, after what the other program "

@@ -25,6 +25,9 @@ struct CombiningRun
 
 #include "canonical_table.inc"
 
+// Unicode's stream-safe text format: at most this many marks follow one another.
+constexpr std::size_t maxmarks = 30;
+
 std::uint8_t combiningclass(char32_t c)
 {
     const auto run =
@@ -80,14 +83,17 @@ std::optional<std::vector<char32_t>> decomposed(std::string_view text)
     out.reserve(points->size());
     for (const char32_t c : *points)
         decompose(c, out);
-    // Marks that follow one another stand in the order of their classes, as typed otherwise.
-    for (auto start = out.begin(); start != out.end();) {
-        const auto end =
-            std::find_if(start, out.end(), [](char32_t c) { return combiningclass(c) == 0; });
-        std::stable_sort(start, end, [](char32_t x, char32_t y) {
-            return combiningclass(x) < combiningclass(y);
-        });
-        start = end == out.end() ? end : std::next(end);
+    // Marks that follow one another stand in the order of their classes, as typed otherwise: an
+    // insertion sort, as a letter carries a few marks. One with more than the stream-safe limit is
+    // no text to compare, only bytes.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint8_t order = combiningclass(out[i]);
+        run = order == 0 ? 0 : run + 1;
+        if (run > maxmarks)
+            return std::nullopt;
+        for (std::size_t k = i; k > 0 && order != 0 && combiningclass(out[k - 1]) > order; --k)
+            std::swap(out[k - 1], out[k]);
     }
     return out;
 }

@@ -200,7 +200,7 @@ def in_process(build):
     ]
     # Each Add on a large file took turns with its floor in one benchmark: the ratio is the median
     # of each repetition's own.
-    large = (("the five default verses", "append_default_file"),
+    large = (("file of the five default verses", "append_default_file"),
              ("45 MB file", "append_large_file"),
              ("45 MB file of unquoted lines", "append_unquoted_lines"),
              ("45 MB file of unquoted lines after a quote that never closes", "append_stray_quote"))

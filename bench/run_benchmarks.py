@@ -193,6 +193,13 @@ def in_process(build):
          f"{ns('close_open_nextverse') / 1000:.2f} µs", ""),
         ("close, open and the first request, 45 MB file whose first line opens a quote that "
          "never closes (median)", f"{ns('nextverse_stray_quote') / 1000:.2f} µs", ""),
+        ("a cycle of two requests through two verses around 45 MB of blank lines, the first "
+         "time / once the run is known (median)",
+         f"{ns('cycle_blank_run_first') / 1e6:.1f} ms / {ns('cycle_blank_run_known') / 1000:.1f} µs",
+         ""),
+        ("the same around one line of 45 MB, the first time / once the line is known (median)",
+         f"{ns('cycle_one_line_first') / 1e6:.1f} ms / {ns('cycle_one_line_known') / 1000:.1f} µs",
+         ""),
         ("one Add: open, lock, write, flush to the disk, close (median)",
          f"{ns('append') / 1e6:.2f} ms", ""),
         ("the system's own floor for that: open, write, fsync, close (median)",

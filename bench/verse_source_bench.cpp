@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,52 @@ void strayquote(benchmark::State& state)
     }
 }
 BENCHMARK(strayquote)->Name("nextverse_stray_quote")->Unit(benchmark::kMicrosecond);
+
+constexpr std::size_t longrunsize = 45 * 1000 * 1000;
+
+// Two verses around 45 MB that hold none: blank lines, or one line.
+const fs::path& longrunfile(bool blanklines)
+{
+    static const auto make = [](const char* name, bool blank) {
+        fs::path f = fs::temp_directory_path() / name;
+        std::ofstream out(f, std::ios::binary);
+        out << "\"first\"\r\n";
+        const std::string piece = blank ? std::string("  \r\n") : std::string(1000, 'x');
+        for (std::size_t written = 0; written < longrunsize; written += piece.size())
+            out << piece;
+        out << (blank ? "" : "\r\n") << "\"after\"\r\n";
+        return f;
+    };
+    static const fs::path blank = make("orlinde-bench-blank-run.txt", true);
+    static const fs::path line = make("orlinde-bench-one-line.txt", false);
+    return blanklines ? blank : line;
+}
+
+// One cycle through that file, two requests, once an earlier pass went over the run; and the
+// first pass, which reads it through.
+void longrun(benchmark::State& state, bool blanklines, bool firstpass)
+{
+    const std::string file = longrunfile(blanklines).string();
+    auto verses = std::make_unique<orlinde::VerseSource>(file);
+    for (auto _ : state) {
+        if (firstpass)
+            verses = std::make_unique<orlinde::VerseSource>(file);
+        benchmark::DoNotOptimize(verses->nextverse());
+        benchmark::DoNotOptimize(verses->nextverse());
+    }
+}
+BENCHMARK_CAPTURE(longrun, blank_known, true, false)
+    ->Name("cycle_blank_run_known")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(longrun, blank_first, true, true)
+    ->Name("cycle_blank_run_first")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(longrun, line_known, false, false)
+    ->Name("cycle_one_line_known")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(longrun, line_first, false, true)
+    ->Name("cycle_one_line_first")
+    ->Unit(benchmark::kMillisecond);
 
 // One Add: open, lock, look at the end, write, flush to the disk, close.
 void appendone(benchmark::State& state)

@@ -24,8 +24,20 @@ bool blank(int c)
 
 } // namespace
 
-RecordReader::RecordReader(ByteSource& source, LegacyCodePage codepage)
-    : source_(source), codepage_(codepage),
+const KnownRuns::Run* KnownRuns::find(std::uint64_t start, bool blank) const
+{
+    const auto found = runs_.find({start, blank});
+    return found != runs_.end() ? &found->second : nullptr;
+}
+
+void KnownRuns::remember(std::uint64_t start, const Run& run)
+{
+    if (run.end - start >= shortest && runs_.size() < most)
+        runs_.emplace(std::pair(start, run.blank), run);
+}
+
+RecordReader::RecordReader(ByteSource& source, LegacyCodePage codepage, KnownRuns* known)
+    : source_(source), codepage_(codepage), known_(known),
       buffer_(std::make_unique_for_overwrite<char[]>(firstreadsize)), capacity_(firstreadsize)
 {
 }
@@ -45,12 +57,9 @@ std::string RecordReader::readnext()
     if (!atrecord_ && atend())
         return {};
     atrecord_ = false;
-    const std::uint64_t start = tell();
-    while (blank(peek()))
-        ++pos_;
     if (peek() == '"')
         return readquoted();
-    seekto(start);
+    seekto(recordline_);
     return readunquoted();
 }
 
@@ -95,18 +104,24 @@ void RecordReader::skipbyteordermark()
     seekto(0);
 }
 
+// Goes to the first byte that is not blank, or to the end.
 void RecordReader::skipblanks()
 {
-    for (;;) {
-        const std::uint64_t start = tell();
+    const std::uint64_t start = tell();
+    if (const KnownRuns::Run* run = known_ ? known_->find(start, true) : nullptr) {
+        recordline_ = run->linestart;
+        seekto(run->end);
+        return;
+    }
+    do {
+        recordline_ = tell();
         while (blank(peek()))
             ++pos_;
-        if (peek() < 0 || !readlineend(nullptr)) {
-            if (peek() >= 0)
-                seekto(start);
-            return;
-        }
-    }
+    } while (readlineend(nullptr));
+    if (known_)
+        known_->remember(
+            start,
+            {.end = tell(), .blank = true, .linestart = recordline_, .lastquote = std::nullopt});
 }
 
 bool RecordReader::readlineend(std::string* into)
@@ -140,10 +155,21 @@ const char* RecordReader::findlineend()
 
 RecordReader::Line RecordReader::readline(std::string& raw, std::uint64_t& recordlength)
 {
+    const std::uint64_t start = tell();
+    const std::uint64_t startlength = recordlength;
+    const KnownRuns::Run* known = known_ ? known_->find(start, false) : nullptr;
     Line line;
     for (;;) {
-        if (pos_ == length_ && !refill())
+        if (known && raw.size() >= rawlimit) {
+            // All that is kept of the line is read: the rest is known.
+            seekto(known->end);
+            recordlength = startlength + (known->end - start);
+            line.hasquote = known->lastquote.has_value();
+            line.lastquote = startlength + known->lastquote.value_or(0);
             return line;
+        }
+        if (pos_ == length_ && !refill())
+            break;
         const char* begin = buffer_.get() + pos_;
         const char* stop = findlineend();
         const auto count = static_cast<std::size_t>(stop - begin);
@@ -156,8 +182,16 @@ RecordReader::Line RecordReader::readline(std::string& raw, std::uint64_t& recor
         recordlength += count;
         pos_ += count;
         if (pos_ != length_)
-            return line;
+            break;
     }
+    if (known_ && !known) {
+        std::optional<std::uint64_t> lastquote;
+        if (line.hasquote)
+            lastquote = line.lastquote - startlength;
+        known_->remember(
+            start, {.end = tell(), .blank = false, .linestart = start, .lastquote = lastquote});
+    }
+    return line;
 }
 
 void RecordReader::keep(std::string& raw, const char* bytes, std::size_t count) const

@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace orlinde {
 
@@ -17,6 +20,38 @@ public:
     // Reads up to `size` bytes, and 0 only at the end. Throws VerseFileError on a read error.
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
     virtual void seek(std::uint64_t offset) = 0;
+};
+
+// What one pass through a file found in its long stretches that hold no verse text: runs of blank
+// lines, and long lines past what a verse shows of them. A later pass through the same unchanged
+// file goes past them without reading them again, so that a request then reads no more than a
+// verse's reach and a constant, whatever the file holds.
+class KnownRuns
+{
+public:
+    // Shorter stretches are read again: a read of this size costs less than finding a run.
+    static constexpr std::uint64_t shortest = 64 * 1024;
+    // Bounds what a file of endless long lines can make the program hold.
+    static constexpr std::size_t most = 4096;
+
+    struct Run
+    {
+        std::uint64_t end = 0;
+        // Blank lines up to `end`, the first byte of a record, whose line starts at `linestart`;
+        // otherwise one line without a line end, whose last quote, if any, is `lastquote` bytes
+        // after the run's start.
+        bool blank = false;
+        std::uint64_t linestart = 0;
+        std::optional<std::uint64_t> lastquote;
+    };
+
+    // The run of its kind that starts at `start`, if one is known.
+    const Run* find(std::uint64_t start, bool blank) const;
+    void remember(std::uint64_t start, const Run& run);
+    void forget() { runs_.clear(); }
+
+private:
+    std::map<std::pair<std::uint64_t, bool>, Run> runs_; // by start, and whether blank
 };
 
 // Reads verse records one after the other, streaming: it holds one buffer and the record being
@@ -44,8 +79,11 @@ public:
     // more than its first 64 KiB anyway.
     static constexpr std::uint64_t quotereach = maxtextbytes;
 
+    // `known`, when given, is what earlier passes through the same unchanged text found, and
+    // takes what this one finds.
     explicit RecordReader(ByteSource& source,
-                          LegacyCodePage codepage = LegacyCodePage(usercodepage()));
+                          LegacyCodePage codepage = LegacyCodePage(usercodepage()),
+                          KnownRuns* known = nullptr);
 
     // True when no record follows the reading position.
     bool atend();
@@ -85,6 +123,7 @@ private:
 
     ByteSource& source_;
     LegacyCodePage codepage_;
+    KnownRuns* known_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_;
     std::size_t pos_ = 0;
@@ -93,7 +132,8 @@ private:
     bool linefeedknown_ = false;   // linefeedknown_
     std::uint64_t bufferstart_ = 0;
     bool started_ = false;
-    bool atrecord_ = false; // the position is known to be at the start of a record
+    bool atrecord_ = false; // the position is at the first byte of a record that is not blank,
+    std::uint64_t recordline_ = 0; // on the line that starts here
     bool leftopen_ = false;
 };
 

@@ -122,7 +122,10 @@ std::string toutf16(std::string_view utf8, ByteOrder order)
     return out;
 }
 
-TextSource::TextSource(ByteSource& file) : file_(file) {}
+TextSource::TextSource(ByteSource& file, Checkpoints* known)
+    : file_(file), checkpoints_(known ? *known : own_)
+{
+}
 
 std::size_t TextSource::read(char* buffer, std::size_t size)
 {
@@ -160,7 +163,8 @@ std::size_t TextSource::startreading(char* buffer, std::size_t size)
     rawlength_ = count - textstart;
     std::memmove(raw_.get(), buffer + textstart, rawlength_);
     rawoffset_ = textstart;
-    checkpoints_.push_back({0, textstart});
+    if (checkpoints_.empty())
+        checkpoints_.push_back({0, textstart});
     return decode(buffer, size);
 }
 

@@ -37,7 +37,16 @@ std::string toutf16(std::string_view utf8, ByteOrder order);
 class TextSource : public ByteSource
 {
 public:
-    explicit TextSource(ByteSource& file);
+    struct Checkpoint
+    {
+        std::uint64_t text; // a position in the UTF-8 text, at a character boundary
+        std::uint64_t file; // where that character starts in the file
+    };
+    using Checkpoints = std::vector<Checkpoint>;
+
+    // `known`, when given, holds the positions earlier sources found in the same unchanged file
+    // and takes this one's: a later pass then seeks far ahead without turning all before it.
+    explicit TextSource(ByteSource& file, Checkpoints* known = nullptr);
 
     std::size_t read(char* buffer, std::size_t size) override;
     void seek(std::uint64_t offset) override;
@@ -64,12 +73,8 @@ private:
     std::size_t pendingpos_ = 0;
     std::size_t pendinglength_ = 0;
 
-    struct Checkpoint
-    {
-        std::uint64_t text; // a position in the UTF-8 text, at a character boundary
-        std::uint64_t file; // where that character starts in the file
-    };
-    std::vector<Checkpoint> checkpoints_;
+    Checkpoints own_;
+    Checkpoints& checkpoints_;
 };
 
 } // namespace orlinde

@@ -56,8 +56,8 @@ private:
 
 struct VerseSource::Reading
 {
-    Reading(const std::string& path, LegacyCodePage codepage, std::error_code& error)
-        : source(path, error), text(source), reader(text, codepage)
+    Reading(const std::string& path, LegacyCodePage codepage, Known& known, std::error_code& error)
+        : source(path, error), text(source, &known.positions), reader(text, codepage, &known.runs)
     {
     }
 
@@ -105,9 +105,14 @@ std::error_code VerseSource::open()
     tidy();
     close();
     std::error_code error;
-    auto reading = std::make_unique<Reading>(file_, codepage_, error);
+    auto reading = std::make_unique<Reading>(file_, codepage_, known_, error);
     if (error)
         return error;
+    if (reading->source.file().stamp() != known_.stamp) {
+        known_.stamp = reading->source.file().stamp();
+        known_.runs.forget();
+        known_.positions.clear();
+    }
     reading->source.letgo();
     reading_ = std::move(reading);
     return {};

@@ -2,6 +2,8 @@
 
 #include "code_page.h"
 #include "file_io.h"
+#include "record_reader.h"
+#include "text_source.h"
 #include "verse_file.h"
 
 #include <memory>
@@ -72,6 +74,13 @@ public:
 
 private:
     struct Reading;
+    // What passes through the file found, while it stays the same file, unchanged.
+    struct Known
+    {
+        FileStamp stamp;
+        KnownRuns runs;
+        TextSource::Checkpoints positions;
+    };
 
     Reading* resumed(bool unchanged);
     void tidy();
@@ -80,6 +89,7 @@ private:
 
     std::string file_;
     LegacyCodePage codepage_;
+    Known known_;
     std::unique_ptr<Reading> reading_;
     bool tidied_ = false;
 };

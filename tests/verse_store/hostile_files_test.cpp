@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,6 +76,94 @@ INSTANTIATE_TEST_SUITE_P(OneHundredMegabytes, HugeLines, testing::Values("", "\"
                          [](const auto& info) {
                              return std::string(*info.param ? "quote_never_closes" : "no_quotes");
                          });
+
+// What this process has read so far, in bytes, as the system counts it; none where the system
+// does not say.
+std::optional<std::uint64_t> bytesread()
+{
+    std::ifstream counts("/proc/self/io");
+    std::string name;
+    std::uint64_t count = 0;
+    while (counts >> name >> count)
+        if (name == "rchar:")
+            return count;
+    return std::nullopt;
+}
+
+struct RunsFile
+{
+    const char* name;
+    std::string bytes;
+    std::size_t records;
+};
+
+void PrintTo(const RunsFile& file, std::ostream* out)
+{
+    *out << file.name;
+}
+
+constexpr std::size_t sixteenmegabytes = 16 * 1024 * 1024;
+
+std::string blanklines(std::size_t size)
+{
+    std::string lines;
+    while (lines.size() < size)
+        lines += " \t\r\n\r\n";
+    return lines;
+}
+
+class LongRunsInTheFile : public HostileFiles, public testing::WithParamInterface<RunsFile>
+{
+};
+
+// Once a pass through the file has gone over them, a run of blank lines or a line of many
+// megabytes costs a click no more than what a verse shows and a few reads.
+TEST_P(LongRunsInTheFile, CostAClickABoundedReadAfterTheFirstPass)
+{
+    if (!bytesread())
+        GTEST_SKIP() << "the system does not count this process's reads here";
+    writebytes(file, GetParam().bytes);
+    ASSERT_FALSE(verses.open());
+    const std::size_t records = GetParam().records;
+    for (std::size_t click = 0; click < records; ++click)
+        ASSERT_TRUE(verses.nextverse());
+    constexpr std::uint64_t clickbound = 16 * 64 * 1024;
+    std::vector<std::string> again;
+    for (std::size_t click = 0; click < 2 * records; ++click) {
+        const std::uint64_t before = *bytesread();
+        again.push_back(verses.nextverse().value_or("(none)"));
+        EXPECT_LE(*bytesread() - before, clickbound) << "click " << records + click + 1;
+    }
+    EXPECT_EQ(again.front(), again[records]);
+    EXPECT_EQ(again.back(), "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SixteenMegabytes, LongRunsInTheFile,
+    testing::Values(RunsFile{"blank_lines",
+                             "\"first\"\r\n" + blanklines(sixteenmegabytes) + "\"after\"\r\n", 2},
+                    RunsFile{"one_line",
+                             "first\r\n" + std::string(sixteenmegabytes, 'x') + "\r\nafter\r\n",
+                             3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a pass found is the file's as it was: a verse written into a run it went over is shown.
+TEST_F(HostileFiles, VerseWrittenIntoAKnownRunIsShown)
+{
+    const std::string before = "\"first\"\r\n" + blanklines(sixteenmegabytes) + "\"after\"\r\n";
+    writebytes(file, before);
+    ASSERT_FALSE(verses.open());
+    EXPECT_EQ(verses.nextverse(), "first");
+    EXPECT_EQ(verses.nextverse(), "after");
+    EXPECT_EQ(verses.nextverse(), "first");
+    std::string after = before;
+    const std::string inside = "\"inside\"\r\n";
+    after.replace(sixteenmegabytes / 2, inside.size(), inside);
+    writebytes(file, after);
+    EXPECT_EQ(verses.nextverse(), "first");
+    EXPECT_EQ(verses.nextverse(), "inside");
+    EXPECT_EQ(verses.nextverse(), "after");
+}
 
 TEST_F(HostileFiles, FileEmptiedWhileReadingIsNotFoundAtOnce)
 {

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "verse_announcer.h"
 #include "verse_label.h"
 #include "window_look.h"
 
@@ -50,6 +51,7 @@ void Form1::createlabels()
     Label2->setGeometry(twips(600, 720, 8535, 7455));
     // No accessible name of its own: a screen reader reads the verse itself.
     Label2->setAccessibleDescription(tr("The verse shown"));
+    announcer_ = new VerseAnnouncer(client);
 }
 
 void Form1::createmenus()
@@ -101,6 +103,18 @@ void Form1::setverse(const QString& verse)
     // The label's accessible name is its text: tell screen readers it has changed.
     QAccessibleEvent changed(Label2, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
+    if (isVisible())
+        announcer_->announce(verse);
+}
+
+void Form1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The first verse is set before the window is shown: it is told once the window is there.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !announced_) {
+        announced_ = true;
+        announcer_->announce(Label2->text());
+    }
 }
 
 void Form1::mouseReleaseEvent(QMouseEvent* event)

@@ -7,6 +7,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class VerseAnnouncer;
 class VerseLabel;
 
 namespace orlinde {
@@ -37,6 +38,7 @@ signals:
     void addverserequested();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -54,6 +56,8 @@ private:
     Form1Core core_;
     QLabel* Label1 = nullptr;
     VerseLabel* Label2 = nullptr;
+    VerseAnnouncer* announcer_ = nullptr;
+    bool announced_ = false; // the verse shown when the window first became active
     QMenu* f = nullptr;
     QAction* addv = nullptr;
     QAction* everses = nullptr;

@@ -529,22 +529,23 @@ void Form1Test::everyLineEndShowsAndCopiesAsTheDesktopsOwn()
 }
 
 namespace {
-QList<QAccessible::Event> accessibilityevents;
-QObject* accessibilitysource = nullptr;
+QList<std::pair<QObject*, QAccessible::Event>> accessibilityevents;
 void recordaccessibilityevent(QAccessibleEvent* event)
 {
-    if (event->object() == accessibilitysource)
-        accessibilityevents << event->type();
+    accessibilityevents.append({event->object(), event->type()});
 }
 } // namespace
 
+// The label reads as the verse, and each new verse turns up as a notification, which screen
+// readers speak without the focus moving.
 void Form1Test::aScreenReaderReadsTheVerse()
 {
     verses->builddefaults();
     loadedform();
     auto* verselabel = form->findChild<QLabel*>(QStringLiteral("Label2"));
+    auto* announcer = form->findChild<QWidget*>(QStringLiteral("VerseAnnouncer"));
+    QVERIFY(announcer);
     accessibilityevents.clear();
-    accessibilitysource = verselabel;
     QAccessible::setActive(true); // as when a screen reader is running
     QAccessible::installUpdateHandler(recordaccessibilityevent);
     click("Label2");
@@ -553,9 +554,18 @@ void Form1Test::aScreenReaderReadsTheVerse()
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(verselabel);
     QVERIFY(reader);
     QCOMPARE(reader->text(QAccessible::Name), verse(1));
+    QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(announcer);
+    QVERIFY(notification);
+    QCOMPARE(notification->role(), QAccessible::Notification);
+    QCOMPARE(notification->text(QAccessible::Name), verse(1));
+    QVERIFY(announcer->isVisible());
+    QCOMPARE(announcer->size(), QSize(0, 0));
+    QVERIFY(!announcer->focusPolicy());
     // Qt hands change events on only where the platform has a screen reader bridge.
-    if (QAccessible::isActive())
-        QVERIFY(accessibilityevents.contains(QAccessible::NameChanged));
+    if (QAccessible::isActive()) {
+        QVERIFY(accessibilityevents.contains({verselabel, QAccessible::NameChanged}));
+        QVERIFY(accessibilityevents.contains({announcer, QAccessible::ObjectShow}));
+    }
     QAccessible::setActive(false);
 }
 

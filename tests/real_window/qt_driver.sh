@@ -99,6 +99,16 @@ main_shown() {
     ! messagebox >/dev/null || fail "a message box is shown beside the main window"
     xprop -id "$(mainwindow)" _NET_WM_ICON | grep -q 'Icon (32 x 32)' ||
         fail "the main window has no 32 x 32 icon"
+    same_application "$(mainwindow)"
+}
+
+# X11 docks match a window to its desktop entry by the class in WM_CLASS.
+same_application() {
+    local entry class
+    entry=$(sed -n 's/^StartupWMClass=//p' "$here/../../app/desktop/org.orlinde.Orlinde.desktop")
+    class=$(xprop -id "$1" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\(.*\)"$/\1/p')
+    [ -n "$entry" ] && [ "$class" = "$entry" ] ||
+        fail "the window's class is \"$class\", the desktop entry's StartupWMClass \"$entry\""
 }
 
 # The verse shown, as Ctrl+C copies it, its line breaks as LF.

@@ -140,7 +140,7 @@ def windows_rows(build, runs):
         (f"{label}: start-up CPU time, 45 MB file ÷ default file",
          f"{median_ratio(l, d, 1):.3f}", "≤ 1.05"),
         ("orlinde.exe, statically linked, optimised for size",
-         f"{size / 2**10:.0f} KiB ({size:,} bytes)", "< 256 KiB"),
+         f"{size / 2**10:.1f} KiB ({size:,} bytes)", "< 256 KiB"),
     ]
 
 

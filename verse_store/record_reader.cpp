@@ -24,16 +24,28 @@ bool blank(int c)
 
 } // namespace
 
+std::size_t KnownRuns::place(const Start& start) const
+{
+    const auto at = std::lower_bound(runs_.begin(), runs_.end(), start,
+                                     [](const auto& run, const Start& s) { return run.first < s; });
+    return static_cast<std::size_t>(at - runs_.begin());
+}
+
 const KnownRuns::Run* KnownRuns::find(std::uint64_t start, bool blank) const
 {
-    const auto found = runs_.find({start, blank});
-    return found != runs_.end() ? &found->second : nullptr;
+    const std::size_t at = place({start, blank});
+    return at < runs_.size() && runs_[at].first == Start{start, blank} ? &runs_[at].second
+                                                                       : nullptr;
 }
 
 void KnownRuns::remember(std::uint64_t start, const Run& run)
 {
-    if (run.end - start >= shortest && runs_.size() < most)
-        runs_.emplace(std::pair(start, run.blank), run);
+    if (run.end - start < shortest || runs_.size() >= most)
+        return;
+    const Start key{start, run.blank};
+    const std::size_t at = place(key);
+    if (at == runs_.size() || runs_[at].first != key)
+        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(at), {key, run});
 }
 
 RecordReader::RecordReader(ByteSource& source, LegacyCodePage codepage, KnownRuns* known)

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orlinde {
 
@@ -51,7 +51,16 @@ public:
     void forget() { runs_.clear(); }
 
 private:
-    std::map<std::pair<std::uint64_t, bool>, Run> runs_; // by start, and whether blank
+    struct Start
+    {
+        std::uint64_t at;
+        bool blank;
+        auto operator<=>(const Start&) const = default;
+    };
+    // Where a run starting at `start` stands, or would.
+    std::size_t place(const Start& start) const;
+
+    std::vector<std::pair<Start, Run>> runs_; // in the order of their starts
 };
 
 // Reads verse records one after the other, streaming: it holds one buffer and the record being

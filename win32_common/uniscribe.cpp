@@ -1,18 +1,11 @@
 #include "uniscribe.h"
 
 #include "scoped_handles.h"
+#include "system_function.h"
 
 namespace win32 {
 
 namespace {
-
-template <typename Function> bool find(HMODULE library, const char* name, Function& function)
-{
-    // GetProcAddress gives every function one type; through void (*)() it converts to its own.
-    function =
-        reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
-    return function != nullptr;
-}
 
 class Library
 {
@@ -20,16 +13,17 @@ public:
     Library() : library_(LoadLibraryExW(L"usp10.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
     {
         const HMODULE library = library_.get();
-        complete_ = library && find(library, "ScriptItemize", functions_.ScriptItemize) &&
-                    find(library, "ScriptBreak", functions_.ScriptBreak) &&
-                    find(library, "ScriptShape", functions_.ScriptShape) &&
-                    find(library, "ScriptPlace", functions_.ScriptPlace) &&
-                    find(library, "ScriptGetLogicalWidths", functions_.ScriptGetLogicalWidths) &&
-                    find(library, "ScriptLayout", functions_.ScriptLayout) &&
-                    find(library, "ScriptTextOut", functions_.ScriptTextOut) &&
-                    find(library, "ScriptFreeCache", functions_.ScriptFreeCache) &&
-                    find(library, "ScriptGetFontProperties", functions_.ScriptGetFontProperties) &&
-                    find(library, "ScriptGetProperties", functions_.ScriptGetProperties);
+        complete_ =
+            library && findfunction(library, "ScriptItemize", functions_.ScriptItemize) &&
+            findfunction(library, "ScriptBreak", functions_.ScriptBreak) &&
+            findfunction(library, "ScriptShape", functions_.ScriptShape) &&
+            findfunction(library, "ScriptPlace", functions_.ScriptPlace) &&
+            findfunction(library, "ScriptGetLogicalWidths", functions_.ScriptGetLogicalWidths) &&
+            findfunction(library, "ScriptLayout", functions_.ScriptLayout) &&
+            findfunction(library, "ScriptTextOut", functions_.ScriptTextOut) &&
+            findfunction(library, "ScriptFreeCache", functions_.ScriptFreeCache) &&
+            findfunction(library, "ScriptGetFontProperties", functions_.ScriptGetFontProperties) &&
+            findfunction(library, "ScriptGetProperties", functions_.ScriptGetProperties);
     }
 
     const Uniscribe* functions() const { return complete_ ? &functions_ : nullptr; }

@@ -95,6 +95,8 @@ void Form1::show(int how)
 {
     ShowWindow(handle(), how);
     SetForegroundWindow(handle());
+    // The verse was set before the window was there to be read.
+    spoken_.changed(Label2);
 }
 
 void Form1::hide()
@@ -110,6 +112,7 @@ bool Form1::translatekeys(MSG& message)
 void Form1::setverse(const std::string& verse)
 {
     SetWindowTextW(Label2, widen(verse).c_str());
+    spoken_.changed(Label2);
 }
 
 void Form1::copy()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form1_core.h"
+#include "win32_common/live_region.h"
 #include "win32_common/top_level_window.h"
 
 #include <functional>
@@ -69,6 +70,7 @@ private:
     std::function<void()> addverse_;
     HWND Label1 = nullptr;
     HWND Label2 = nullptr;
+    LiveRegion spoken_; // Label2's text, for screen readers
     // A press of the left button in the window, waiting for its release.
     bool pressed_ = false;
     // When the menu was closed, by the clock of the messages, until the next press.

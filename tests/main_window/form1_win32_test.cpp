@@ -319,6 +319,105 @@ TEST_F(Form1Win32Test, SpaceRightAndNShowTheNextVerse)
     EXPECT_TRUE(fake.messages.empty());
 }
 
+// What screen readers hear of the window, as they hear it: through a hook on the accessibility
+// events of this process, each with the window it names.
+class HeardEvents
+{
+public:
+    static constexpr DWORD liveregionchanged = 0x8019;
+
+    HeardEvents()
+        : hook_(SetWinEventHook(EVENT_OBJECT_NAMECHANGE, liveregionchanged, nullptr, heard,
+                                GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT))
+    {
+        current = this;
+    }
+    ~HeardEvents()
+    {
+        UnhookWinEvent(hook_);
+        current = nullptr;
+    }
+    HeardEvents(const HeardEvents&) = delete;
+    HeardEvents& operator=(const HeardEvents&) = delete;
+
+    explicit operator bool() const { return hook_ != nullptr; }
+    std::size_t count(DWORD event, HWND window) const
+    {
+        return static_cast<std::size_t>(
+            std::count(events.begin(), events.end(), std::pair(event, window)));
+    }
+
+    std::vector<std::pair<DWORD, HWND>> events;
+
+private:
+    static void CALLBACK heard(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child,
+                               DWORD, DWORD)
+    {
+        if (current && object == OBJID_CLIENT && child == CHILDID_SELF)
+            current->events.emplace_back(event, window);
+    }
+
+    static inline HeardEvents* current = nullptr;
+    HWINEVENTHOOK hook_;
+};
+
+// The system's flag that a screen reader runs, set for one test and put back after it.
+class ScreenReaderRunning
+{
+public:
+    ScreenReaderRunning()
+    {
+        SystemParametersInfoW(SPI_GETSCREENREADER, 0, &before_, 0);
+        SystemParametersInfoW(SPI_SETSCREENREADER, TRUE, nullptr, 0);
+    }
+    ~ScreenReaderRunning() { SystemParametersInfoW(SPI_SETSCREENREADER, before_, nullptr, 0); }
+    ScreenReaderRunning(const ScreenReaderRunning&) = delete;
+    ScreenReaderRunning& operator=(const ScreenReaderRunning&) = delete;
+
+private:
+    BOOL before_ = FALSE;
+};
+
+class Form1ScreenReaderTest : public Form1Win32Test, public testing::WithParamInterface<bool>
+{
+};
+
+// The verse label is a live region: its text, the verse, is told as a live-region change and a
+// name change when the window first shows it and with each new verse, whether a reader was
+// running when the program started or not.
+TEST_P(Form1ScreenReaderTest, HearsTheFirstVerseAndEachNewOne)
+{
+    std::optional<ScreenReaderRunning> reader;
+    if (GetParam())
+        reader.emplace();
+    verses.builddefaults();
+    const HeardEvents heard;
+    ASSERT_TRUE(heard);
+    const HWND label = GetDlgItem(form.handle(), Form1::Ids::Label2);
+    const auto toldtimes = [&](std::size_t times) {
+        return pumpuntil(
+            [&] {
+                return heard.count(HeardEvents::liveregionchanged, label) >= times &&
+                       heard.count(EVENT_OBJECT_NAMECHANGE, label) >= times;
+            },
+            form);
+    };
+    loadandshow();
+    EXPECT_TRUE(toldtimes(1)) << "the first verse";
+    const std::size_t first = heard.count(HeardEvents::liveregionchanged, label);
+    presskey(VK_SPACE);
+    ASSERT_TRUE(shows(std::string(defaultverses[1])));
+    EXPECT_TRUE(toldtimes(first + 1)) << "the next verse";
+    clickat(form.handle(), {320, 100});
+    ASSERT_TRUE(shows(std::string(defaultverses[2])));
+    EXPECT_TRUE(toldtimes(first + 2)) << "the verse after a click";
+    EXPECT_EQ(GetFocus(), form.handle()) << "the focus stays on the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, Form1ScreenReaderTest, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "reader_running" : "no_reader");
+});
+
 TEST_F(Form1Win32Test, ALineBreakInAVerseShowsAsOne)
 {
     writebytes(file, "\"one\ntwo\rthree\r\nfour\"\r\n");

@@ -33,19 +33,19 @@ std::size_t KnownRuns::place(const Start& start) const
 
 const KnownRuns::Run* KnownRuns::find(std::uint64_t start, bool blank) const
 {
-    const std::size_t at = place({start, blank});
-    return at < runs_.size() && runs_[at].first == Start{start, blank} ? &runs_[at].second
+    const std::size_t at = place({start, !blank});
+    return at < runs_.size() && runs_[at].first == Start{start, !blank} ? &runs_[at].second
                                                                        : nullptr;
 }
 
 void KnownRuns::remember(std::uint64_t start, const Run& run)
 {
-    if (run.end - start < shortest || runs_.size() >= most)
-        return;
-    const Start key{start, run.blank};
-    const std::size_t at = place(key);
-    if (at == runs_.size() || runs_[at].first != key)
-        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(at), {key, run});
+    // A pass meets runs in the order they stand in the file, and a later pass finds them known:
+    // one met again after the reader went back a little is left to be read again.
+    const Start key{start, !run.blank};
+    if (run.end - start >= shortest && runs_.size() < most &&
+        (runs_.empty() || runs_.back().first < key))
+        runs_.push_back({key, run});
 }
 
 RecordReader::RecordReader(ByteSource& source, LegacyCodePage codepage, KnownRuns* known)

@@ -54,7 +54,7 @@ private:
     struct Start
     {
         std::uint64_t at;
-        bool blank;
+        bool line; // after blank lines from the same place, which are passed first
         auto operator<=>(const Start&) const = default;
     };
     // Where a run starting at `start` stands, or would.

@@ -35,25 +35,16 @@ void LiveRegion::Release::operator()(IAccPropServices* properties) const
     properties->Release();
 }
 
-LiveRegion::~LiveRegion()
-{
-    if (properties_) {
-        GUID property = livesetting;
-        properties_->ClearHwndProps(control_, OBJID_CLIENT, CHILDID_SELF, &property, 1);
-    }
-}
-
 void LiveRegion::changed(HWND control)
 {
-    control_ = control;
     // A reader started after the program is found at the next change.
     if (!tried_ && screenreaderrunning())
-        makelive();
-    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, control_, OBJID_CLIENT, CHILDID_SELF);
-    NotifyWinEvent(liveregionchanged, control_, OBJID_CLIENT, CHILDID_SELF);
+        makelive(control);
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, control, OBJID_CLIENT, CHILDID_SELF);
+    NotifyWinEvent(liveregionchanged, control, OBJID_CLIENT, CHILDID_SELF);
 }
 
-void LiveRegion::makelive()
+void LiveRegion::makelive(HWND control)
 {
     tried_ = true;
     ole32_.reset(LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
@@ -74,7 +65,7 @@ void LiveRegion::makelive()
     VARIANT value{};
     value.vt = VT_I4;
     value.lVal = polite;
-    properties_->SetHwndProp(control_, OBJID_CLIENT, CHILDID_SELF, livesetting, value);
+    properties_->SetHwndProp(control, OBJID_CLIENT, CHILDID_SELF, livesetting, value);
 }
 
 } // namespace win32

@@ -15,12 +15,11 @@ namespace win32 {
 // changes away from the focus, and each change is told as a live-region change and a name change
 // (for readers that know no live regions). Making the live region takes COM and the accessibility
 // library, so it waits until a screen reader is running: a program started without one loads
-// neither.
+// neither. The live setting is kept with the control's window, and goes with it.
 class LiveRegion
 {
 public:
     LiveRegion() = default;
-    ~LiveRegion();
     LiveRegion(const LiveRegion&) = delete;
     LiveRegion& operator=(const LiveRegion&) = delete;
 
@@ -33,9 +32,8 @@ private:
         void operator()(IAccPropServices* properties) const;
     };
 
-    void makelive();
+    void makelive(HWND control);
 
-    HWND control_ = nullptr;
     bool tried_ = false;
     // COM, once started on the window's thread for the live region, stays for the thread's life.
     ScopedModule ole32_;

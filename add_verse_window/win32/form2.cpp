@@ -97,10 +97,20 @@ void Form2::addverse()
 void Form2::readyfortyping()
 {
     lastfocus_ = Text1;
-    SetFocus(Text1);
+    focus(Text1);
     const int end = GetWindowTextLengthW(Text1);
     SendMessageW(Text1, EM_SETSEL, static_cast<WPARAM>(end), end);
     SendMessageW(Text1, EM_SCROLLCARET, 0, 0);
+}
+
+// Moves the focus as the dialog manager does: a focused button is the default one, and none is
+// while the box has the focus, where Enter starts a new line.
+void Form2::focus(HWND control)
+{
+    SetFocus(control);
+    for (const HWND button : {Command1, Command2})
+        SendMessageW(button, BM_SETSTYLE, button == control ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON,
+                     TRUE);
 }
 
 // The system's font for boxes, unless the text holds characters it lacks that the box does not
@@ -178,7 +188,7 @@ LRESULT Form2::handlemessage(UINT message, WPARAM wparam, LPARAM lparam)
         }
         break;
     case WM_SETFOCUS:
-        SetFocus(lastfocus_);
+        focus(lastfocus_);
         return 0;
     case WM_CLOSE:
         // The frame's close button does what "Done" does, so a window is always left to use.

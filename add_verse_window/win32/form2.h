@@ -39,6 +39,7 @@ private:
     void showinsteadofmain();
     void addverse();
     void returntomain();
+    void focus(HWND control);
     void readyfortyping();
     void fitboxfont();
     void oncommand(WORD id, WORD code);

@@ -530,6 +530,30 @@ TEST_F(Form2Win32Test, TheBoxIsReadyForTyping)
     EXPECT_EQ(readbytes(file), "\"first\"\r\n\"second\"\r\n\"added\"\r\n\"kept too\"\r\n");
 }
 
+// The default-button look follows the focus, as in every dialog: on a button the focus is on,
+// and on none while the caret is in the box, where Enter starts a new line.
+TEST_F(Form2Win32Test, TheDefaultButtonFollowsTheFocus)
+{
+    const auto isdefault = [&](int button) {
+        return (GetWindowLongPtrW(control(button), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    };
+    opentheaddwindow();
+    EXPECT_FALSE(isdefault(Form2::Ids::Command1));
+    EXPECT_FALSE(isdefault(Form2::Ids::Command2));
+    presskey(VK_TAB);
+    presskey(VK_TAB);
+    ASSERT_TRUE(settle([&] { return GetFocus() == control(Form2::Ids::Command2); }));
+    EXPECT_TRUE(isdefault(Form2::Ids::Command2));
+    presskey(VK_RETURN);
+    ASSERT_TRUE(settle([&] { return main.isvisible(); }));
+    opentheaddwindow();
+    ASSERT_TRUE(settle([&] { return readyfortyping(); }));
+    EXPECT_FALSE(isdefault(Form2::Ids::Command2)) << "Done keeps the default look";
+    EXPECT_FALSE(isdefault(Form2::Ids::Command1));
+    presskey(VK_RETURN);
+    EXPECT_TRUE(settle([&] { return box() == "\r\n"; })) << "Enter in the box starts a new line";
+}
+
 // While an Add waits for another program's lock on the verse file, the windows paint and take no
 // click or key: what the user does meanwhile comes once the Add is done. Let in, a second press of
 // Add would add the verse again from inside the first, and what was typed would go into the box

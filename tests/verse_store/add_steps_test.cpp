@@ -12,6 +12,7 @@
 // build of the writer with hooks on its own kernel32 calls does all of it.
 // Each table prints how many steps it cut, failed or meddled with, and how many bytes were lost.
 
+#include "run_writer.h"
 #include "step_faults.h"
 #include "utf8_path.h"
 #include "verse_folder.h"
@@ -138,148 +139,11 @@ std::string shown(std::string_view bytes)
     return text;
 }
 
-fs::path besideself(const std::string& name)
+// Whether the writer ended by a kill planted in it.
+bool killedbyfault(const Finished& ended)
 {
-#ifdef _WIN32
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(self).parent_path() / name;
-#else
-    return fs::canonical("/proc/self/exe").parent_path() / name;
-#endif
+    return ended.status == static_cast<int>(stepfaults::killedstatus);
 }
-
-struct Ended
-{
-    int status = 0;      // the exit status
-    bool killed = false; // ended by a planted kill
-};
-
-using Settings = std::vector<std::pair<std::string, std::string>>;
-
-#ifdef _WIN32
-
-using stepfaults::ScopedHandle;
-
-using orlinde::widen;
-
-ScopedHandle inheritedfile(const fs::path& path)
-{
-    SECURITY_ATTRIBUTES inherited{};
-    inherited.nLength = sizeof inherited;
-    inherited.bInheritHandle = TRUE;
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return ScopedHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
-}
-
-// This process's environment with `settings` in it, as CreateProcessW takes one.
-std::wstring environmentwith(const Settings& settings)
-{
-    std::wstring block;
-    const std::unique_ptr<wchar_t, decltype(&FreeEnvironmentStringsW)> strings(
-        GetEnvironmentStringsW(), &FreeEnvironmentStringsW);
-    for (const wchar_t* entry = strings.get(); *entry; entry += std::wcslen(entry) + 1) {
-        const std::wstring_view text(entry);
-        const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const auto& s) {
-            return text.starts_with(widen(s.first + "="));
-        });
-        if (!replaced)
-            block.append(text) += L'\0';
-    }
-    for (const auto& [name, value] : settings)
-        block.append(widen(name + "=" + value)) += L'\0';
-    return block += L'\0';
-}
-
-Ended runprogram(const fs::path& program, const std::vector<std::string>& arguments,
-                 const Settings& settings, const fs::path& output, const fs::path& errors)
-{
-    std::wstring command = L"\"" + program.wstring() + L"\"";
-    for (const std::string& argument : arguments)
-        command += L" \"" + widen(argument) + L"\"";
-    const ScopedHandle out = inheritedfile(output);
-    const ScopedHandle err = inheritedfile(errors);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out.get();
-    startup.hStdError = err.get();
-    std::wstring environment = environmentwith(settings);
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                        environment.data(), nullptr, &startup, &started)) {
-        ADD_FAILURE() << "cannot start " << program;
-        return {.status = -1};
-    }
-    const ScopedHandle process(started.hProcess);
-    const ScopedHandle thread(started.hThread);
-    WaitForSingleObject(process.get(), INFINITE);
-    DWORD status = 0;
-    GetExitCodeProcess(process.get(), &status);
-    return {.status = static_cast<int>(status), .killed = status == stepfaults::killedstatus};
-}
-
-#else
-
-class SpawnActions
-{
-public:
-    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    posix_spawn_file_actions_t* get() { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-};
-
-Ended runprogram(const fs::path& program, const std::vector<std::string>& arguments,
-                 const Settings& settings, const fs::path& output, const fs::path& errors)
-{
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string_view text(*entry);
-        if (std::none_of(settings.begin(), settings.end(),
-                         [&](const auto& s) { return text.starts_with(s.first + "="); }))
-            environment.emplace_back(text);
-    }
-    for (const auto& [name, value] : settings)
-        environment.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    std::string name = program.string();
-    std::vector<std::string> words = arguments;
-    std::vector<char*> argv{name.data()};
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    SpawnActions actions;
-    constexpr mode_t readable = 0644;
-    posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, readable);
-    posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, errors.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, readable);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, name.c_str(), actions.get(), nullptr, argv.data(), envp.data()) != 0) {
-        ADD_FAILURE() << "cannot start " << program;
-        return {.status = -1};
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    // As a shell reports a process ended by a signal.
-    constexpr int signalled = 128;
-    if (WIFSIGNALED(status))
-        return {.status = signalled + WTERMSIG(status), .killed = WTERMSIG(status) == SIGKILL};
-    return {.status = WEXITSTATUS(status)};
-}
-
-#endif
 
 // A step of the Add: the `at`th call of `call` the writer makes.
 struct Step
@@ -306,7 +170,7 @@ struct Step
 // One run of the writer: how it ended, what it said, and which of the faults planted fired.
 struct Ran
 {
-    Ended ended;
+    Finished ended;
     std::string message;
     std::vector<std::string> fired;
 };
@@ -389,8 +253,8 @@ public:
             return known->second;
         const fs::path copy = root_ / "listed" / "prayerv.txt";
         writebytes(copy, *bytes);
-        const Ended ended = runprogram(besideself(writer), {"list", utf8(copy)}, {},
-                                       place("listing"), place("errors"));
+        const Finished ended = ::runwriter(besideself(writer), {"list", utf8(copy)}, {},
+                                           place("errors"), place("listing"));
         EXPECT_EQ(ended.status, 0) << readbytes(place("errors"));
         return listed_[*bytes] = linesof(readbytes(place("listing")));
     }
@@ -404,7 +268,7 @@ public:
         settings.emplace_back(stepfaults::filevariable, utf8(versefile()));
         settings.emplace_back(stepfaults::bytesvariable, utf8(place("other")));
         Ran done;
-        done.ended = runprogram(program, arguments, settings, place("output"), place("errors"));
+        done.ended = ::runwriter(program, arguments, settings, place("errors"), place("output"));
         done.message = readbytes(place("errors"));
         done.fired = linesof(readbytes(place("fired")));
         return done;
@@ -427,11 +291,7 @@ public:
     void setotherbytes(Action action) { writebytes(place("other"), otherbytes(action)); }
 
 private:
-#ifdef _WIN32
-    static constexpr const char* writer = "verse_writer.exe";
-#else
     static constexpr const char* writer = "verse_writer";
-#endif
 
     Shape shape_;
     fs::path root_;
@@ -474,7 +334,7 @@ std::string faultlist(const std::vector<std::string>& faults)
 
 #ifdef _WIN32
 
-const fs::path steppedwriter = besideself("verse_writer_stepped.exe");
+const fs::path steppedwriter = besideself("verse_writer_stepped");
 
 // The writer with `faults` planted.
 Ran planted(Lab& lab, const std::vector<std::string>& faults)
@@ -742,7 +602,7 @@ Verdict judgeleft(Lab& lab, const Ran& run, bool crashed, const std::string& oth
     const auto wrong = [&](const std::string& reason) { verdict.wrong.push_back(reason); };
     if (run.fired.empty())
         wrong("nothing planted fired");
-    if (crashed && !run.ended.killed)
+    if (crashed && !killedbyfault(run.ended))
         wrong("the writer was not ended");
     if (!crashed && run.ended.status != 0 && run.ended.status != 1)
         wrong("the writer ended abnormally");

@@ -3,6 +3,7 @@
 // which bytes are the Add's own. Each case runs the store's own writer with a preloaded shim that
 // answers the calls (landing_shim.cpp).
 
+#include "run_writer.h"
 #include "verse_folder.h"
 
 #include <gtest/gtest.h>
@@ -38,16 +39,20 @@ TEST_P(Landing, TheMessageAndTheFileFollowWhatLanded)
 {
     const LandingCase& c = GetParam();
     writebytes(file, old);
-    const std::string errors = (folder / "errors").string();
-    const std::string command =
-        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 LD_PRELOAD='" +
-        std::string(ORLINDE_LANDING_SHIM) +
-        "' ORLINDE_SHIM_MARK='Mark 11:24' ORLINDE_LANDING=" + c.landing +
-        " ORLINDE_LANDING_KEEP=" + std::to_string(c.keep) + " ORLINDE_LANDING_OTHER=\"" + other +
-        "\" ORLINDE_SHIM_FILE='" + file.string() + "' '" + ORLINDE_VERSE_WRITER + "' append '" +
-        file.string() + "' '" + verse + "' 2>'" + errors + "'";
-    const int status = std::system(command.c_str());
-    const std::string message = readbytes(errors);
+    // The sanitizers' runtime must come first in a program it is linked into, the shim before it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const Finished ended = runwriter(
+        ORLINDE_VERSE_WRITER, {"append", file.string(), verse},
+        {{"ASAN_OPTIONS", (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"},
+         {"LD_PRELOAD", ORLINDE_LANDING_SHIM},
+         {"ORLINDE_SHIM_MARK", "Mark 11:24"},
+         {"ORLINDE_LANDING", c.landing},
+         {"ORLINDE_LANDING_KEEP", std::to_string(c.keep)},
+         {"ORLINDE_LANDING_OTHER", other},
+         {"ORLINDE_SHIM_FILE", file.string()}},
+        folder / "errors");
+    const int status = ended.status;
+    const std::string& message = ended.said;
     EXPECT_EQ(status == 0, c.added) << message;
     EXPECT_EQ(readbytes(file), c.after(old, "\"" + verse + "\"\r\n", other));
     if (!c.added) {

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,7 +21,7 @@
 
 #include <windows.h>
 
-#include <memory>
+#include <cwchar>
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -30,11 +32,11 @@ using Settings = std::vector<std::pair<std::string, std::string>>;
 
 struct Finished
 {
-    int status = -1;
+    int status = -1; // as a shell reports it: 128 and the signal for one ended by a signal
     std::string said;
 };
 
-// A program built beside this test.
+// A program built beside this test; on Windows `name` is without its ".exe".
 inline std::filesystem::path besideself(const std::string& name)
 {
 #ifdef _WIN32
@@ -48,51 +50,81 @@ inline std::filesystem::path besideself(const std::string& name)
 
 #ifdef _WIN32
 
-inline Finished runwriter(const std::filesystem::path& program,
-                          const std::vector<std::string>& arguments, const Settings& settings,
-                          const std::filesystem::path& errors)
+namespace runwriting {
+
+struct CloseHandleOf
+{
+    void operator()(HANDLE handle) const
+    {
+        if (handle && handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
+};
+using Handle = std::unique_ptr<void, CloseHandleOf>;
+
+// `path` made anew, open for writing by a child process; none for no path.
+inline Handle inheritedfile(const std::filesystem::path& path)
+{
+    if (path.empty())
+        return Handle(nullptr);
+    SECURITY_ATTRIBUTES inherited{};
+    inherited.nLength = sizeof inherited;
+    inherited.bInheritHandle = TRUE;
+    return Handle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// This process's environment with `settings` in it, as CreateProcessW takes one.
+inline std::wstring environmentwith(const Settings& settings)
 {
     using orlinde::widen;
-    std::wstring command = L"\"" + program.wstring() + L"\"";
-    for (const std::string& argument : arguments)
-        command += L" \"" + widen(argument) + L"\"";
-    std::wstring environment;
+    std::wstring block;
     const std::unique_ptr<wchar_t, decltype(&FreeEnvironmentStringsW)> strings(
         GetEnvironmentStringsW(), &FreeEnvironmentStringsW);
     for (const wchar_t* entry = strings.get(); *entry; entry += std::wcslen(entry) + 1) {
         const std::wstring_view text(entry);
         if (std::none_of(settings.begin(), settings.end(),
                          [&](const auto& s) { return text.starts_with(widen(s.first + "=")); }))
-            environment.append(text) += L'\0';
+            block.append(text) += L'\0';
     }
     for (const auto& [name, value] : settings)
-        environment.append(widen(name + "=" + value)) += L'\0';
-    environment += L'\0';
+        block.append(widen(name + "=" + value)) += L'\0';
+    return block += L'\0';
+}
 
-    SECURITY_ATTRIBUTES inherited{};
-    inherited.nLength = sizeof inherited;
-    inherited.bInheritHandle = TRUE;
-    const HANDLE error = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+} // namespace runwriting
+
+// Runs `program` (found on the PATH when it names no folder) with `arguments` and `settings` added
+// to this process's environment, its standard error written to `errors` and its standard output,
+// when given, to `output`.
+inline Finished runwriter(const std::filesystem::path& program,
+                          const std::vector<std::string>& arguments, const Settings& settings,
+                          const std::filesystem::path& errors,
+                          const std::filesystem::path& output = {})
+{
+    std::wstring command = L"\"" + program.wstring() + L"\"";
+    for (const std::string& argument : arguments)
+        command += L" \"" + orlinde::widen(argument) + L"\"";
+    const runwriting::Handle out = runwriting::inheritedfile(output);
+    const runwriting::Handle err = runwriting::inheritedfile(errors);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdError = error;
+    startup.hStdOutput = out ? out.get() : GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = err.get();
+    std::wstring environment = runwriting::environmentwith(settings);
     PROCESS_INFORMATION started{};
-    const bool ran =
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                       environment.data(), nullptr, &startup, &started);
-    CloseHandle(error);
     Finished finished;
-    if (!ran) {
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                        environment.data(), nullptr, &startup, &started)) {
         ADD_FAILURE() << "cannot start " << program << ": " << GetLastError();
         return finished;
     }
-    WaitForSingleObject(started.hProcess, INFINITE);
+    const runwriting::Handle process(started.hProcess);
+    const runwriting::Handle thread(started.hThread);
+    WaitForSingleObject(process.get(), INFINITE);
     DWORD status = 0;
-    GetExitCodeProcess(started.hProcess, &status);
-    CloseHandle(started.hProcess);
-    CloseHandle(started.hThread);
+    GetExitCodeProcess(process.get(), &status);
     finished.status = static_cast<int>(status);
     finished.said = readbytes(errors);
     return finished;
@@ -100,9 +132,30 @@ inline Finished runwriter(const std::filesystem::path& program,
 
 #else
 
+namespace runwriting {
+
+class SpawnActions
+{
+public:
+    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+} // namespace runwriting
+
+// Runs `program` (found on the PATH when it names no folder) with `arguments` and `settings` added
+// to this process's environment, its standard error written to `errors` and its standard output,
+// when given, to `output`.
 inline Finished runwriter(const std::filesystem::path& program,
                           const std::vector<std::string>& arguments, const Settings& settings,
-                          const std::filesystem::path& errors)
+                          const std::filesystem::path& errors,
+                          const std::filesystem::path& output = {})
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -125,17 +178,16 @@ inline Finished runwriter(const std::filesystem::path& program,
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    runwriting::SpawnActions actions;
     constexpr mode_t readable = 0644;
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+    if (!output.empty())
+        posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, readable);
+    posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, errors.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, readable);
     pid_t pid = 0;
-    const int started =
-        posix_spawn(&pid, name.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
     Finished finished;
-    if (started != 0) {
+    if (posix_spawnp(&pid, name.c_str(), actions.get(), nullptr, argv.data(), envp.data()) != 0) {
         ADD_FAILURE() << "cannot start " << program;
         return finished;
     }

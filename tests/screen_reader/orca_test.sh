@@ -114,8 +114,10 @@ press space
 said 'second line'
 
 echo "the Add Verse window reads as what it is, and its box and buttons by their names"
-press alt+f a
+# As a listener does: the menu is heard open at its first entry before that entry is chosen.
+press alt+f
 said 'Add Verse'
+press Return
 said 'Verse to add'
 press Tab
 said 'push button'

@@ -4,6 +4,7 @@
 # with_xvfb.sh, and the Windows program through with_wine.sh as well.
 #   real_window_test.sh qt PROGRAM TEST_DATA_FOLDER SCREENSHOT_FOLDER
 #   real_window_test.sh win32 PROGRAM TEST_DATA_FOLDER PROBE CLIPBOARD_HOLDER
+# ORLINDE_SCENARIOS, when set, names the only scenarios to run, separated by spaces.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/waitfor.sh"
@@ -28,6 +29,7 @@ cleanup() {
 trap cleanup EXIT
 
 for scenario in "${scenarios[@]}" "${driver_scenarios[@]}"; do
+    [ -z "${ORLINDE_SCENARIOS:-}" ] || [[ " $ORLINDE_SCENARIOS " == *" $scenario "* ]] || continue
     mkdir "$work/$scenario"
     cd "$work/$scenario"
     "scenario_$scenario"

@@ -20,8 +20,16 @@ probe() { wine "$probe" "$@"; }
 
 # Waits until what is shown meets every condition (see window_probe.cpp), or fails.
 shows() {
-    probe wait 20 "$@" >"$work/shown" 2>"$work/probe.log" ||
-        fail "not shown: $(cat "$work/probe.log")"
+    local status=0
+    probe wait 20 "$@" >"$work/shown" 2>"$work/probe.log" || status=$?
+    # A probe that ended without its report did not run to its end: that is the test's own tool
+    # failing, not the program, so it is asked once more.
+    if [ "$status" != 0 ] && [ ! -s "$work/probe.log" ]; then
+        echo "the probe ended with status $status and said nothing; asking once more" >&2
+        status=0
+        probe wait 20 "$@" >"$work/shown" 2>"$work/probe.log" || status=$?
+    fi
+    [ "$status" = 0 ] || fail "not shown (the probe ended with status $status): $(cat "$work/probe.log")"
 }
 
 # TEXT as the probe quotes it.

@@ -1,260 +1,27 @@
 #include "script_text.h"
 
+#include "character_breaks.h"
+#include "code_points.h"
 #include "scoped_handles.h"
+#include "stand_in_faces.h"
 #include "uniscribe.h"
 
 #include <algorithm>
 #include <deque>
-#include <map>
 #include <string>
-#include <tuple>
-#include <unordered_map>
 #include <vector>
 
 namespace win32 {
 
 namespace {
 
-constexpr wchar_t space = L' ';
 constexpr wchar_t tab = L'\t';
-constexpr char32_t zerowidthjoiner = 0x200D;
-constexpr char32_t firstsupplementary = 0x10000;
 // The system's label puts a tab stop every eight average character widths.
 constexpr int tabstopchars = 8;
 // How much of a paragraph is laid out first, in UTF-16 units: more than a label shows.
 constexpr std::size_t firstpart = 4096;
 // Where a paragraph ends: the line ends of every system, and the line and paragraph separators.
 constexpr std::wstring_view paragraphends = L"\r\n\u2028\u2029";
-
-bool ishighsurrogate(wchar_t c)
-{
-    return c >= 0xD800 && c < 0xDC00;
-}
-
-bool islowsurrogate(wchar_t c)
-{
-    return c >= 0xDC00 && c < 0xE000;
-}
-
-// The code point that starts at `at`; a surrogate without its other half stands for itself.
-char32_t codepointat(std::wstring_view text, std::size_t at)
-{
-    if (ishighsurrogate(text[at]) && at + 1 < text.size() && islowsurrogate(text[at + 1]))
-        return firstsupplementary + ((static_cast<char32_t>(text[at]) - 0xD800) << 10) +
-               (static_cast<char32_t>(text[at + 1]) - 0xDC00);
-    return text[at];
-}
-
-std::size_t unitsof(char32_t c)
-{
-    return c >= firstsupplementary ? 2 : 1;
-}
-
-void append(std::wstring& text, char32_t c)
-{
-    if (c < firstsupplementary) {
-        text += static_cast<wchar_t>(c);
-        return;
-    }
-    text += static_cast<wchar_t>(0xD800 + ((c - firstsupplementary) >> 10));
-    text += static_cast<wchar_t>(0xDC00 + ((c - firstsupplementary) & 0x3FF));
-}
-
-// Code points that draw nothing of their own: controls, joiners, marks of direction, variation
-// selectors and tags. No font needs to have them.
-bool drawsnothing(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x200B && c <= 0x200F) ||
-           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
-           (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || (c >= 0xE0000 && c <= 0xE0FFF);
-}
-
-// Code points that belong to the character before them, whatever the script: combining marks,
-// the joiner, variation selectors, the emoji skin tones and the tags of flags.
-bool joinsbefore(char32_t c)
-{
-    return (c >= 0x300 && c < 0x370) || (c >= 0x1AB0 && c < 0x1B00) ||
-           (c >= 0x1DC0 && c < 0x1E00) || (c >= 0x20D0 && c < 0x2100) ||
-           (c >= 0xFE20 && c < 0xFE30) || c == zerowidthjoiner || (c >= 0xFE00 && c <= 0xFE0F) ||
-           (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) ||
-           (c >= 0xE0100 && c <= 0xE01EF);
-}
-
-bool isregionalindicator(char32_t c)
-{
-    return c >= 0x1F1E6 && c <= 0x1F1FF;
-}
-
-// Whether a new character may start at each unit of `text`, so far as the script's own rules
-// allow it (`scriptstops`): never inside a surrogate pair, before a mark or joiner, after a joiner,
-// or between the two regional indicators of a flag.
-std::vector<bool> startsbetween(std::wstring_view text, const std::vector<SCRIPT_LOGATTR>& breaks)
-{
-    std::vector<bool> starts(text.size(), false);
-    char32_t before = 0;
-    int indicators = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const char32_t c = codepointat(text, at);
-        const bool pairsflag = isregionalindicator(c) && indicators % 2 == 1;
-        starts[at] = at == 0 || (breaks[at].fCharStop && !joinsbefore(c) &&
-                                 before != zerowidthjoiner && !pairsflag);
-        indicators = isregionalindicator(c) ? indicators + 1 : 0;
-        before = c;
-        at += unitsof(c);
-    }
-    return starts;
-}
-
-// What Uniscribe keeps of a font, with its glyph for a character it lacks.
-struct FontCache
-{
-    ScriptCache cache;
-    WORD missing = 0;
-    bool known = false;
-};
-
-// Which of `characters` the device context's font has, each by its cmap.
-std::vector<bool> covered(const Uniscribe& usp, HDC dc, FontCache& font,
-                          const std::u32string& characters)
-{
-    std::wstring text;
-    for (const char32_t c : characters)
-        append(text, c);
-    const int length = static_cast<int>(text.size());
-    if (!font.known) {
-        SCRIPT_FONTPROPERTIES properties{};
-        properties.cBytes = sizeof properties;
-        font.known = SUCCEEDED(usp.ScriptGetFontProperties(dc, font.cache.get(), &properties));
-        font.missing = properties.wgDefault;
-    }
-    // Unshaped: every character its own glyph, straight from the font's cmap.
-    SCRIPT_ANALYSIS plain{};
-    plain.eScript = SCRIPT_UNDEFINED;
-    std::vector<WORD> clusters(text.size());
-    std::vector<WORD> glyphs;
-    std::vector<SCRIPT_VISATTR> attributes;
-    int count = 0;
-    HRESULT result = E_OUTOFMEMORY;
-    for (std::size_t room = text.size() + 16; result == E_OUTOFMEMORY; room *= 2) {
-        glyphs.resize(room);
-        attributes.resize(room);
-        result = usp.ScriptShape(dc, font.cache.get(), text.data(), length, static_cast<int>(room),
-                                 &plain, glyphs.data(), clusters.data(), attributes.data(), &count);
-    }
-    std::vector<bool> has(characters.size(), false);
-    if (FAILED(result))
-        return has;
-    for (std::size_t i = 0, at = 0; i < characters.size(); at += unitsof(characters[i]), ++i)
-        has[i] = glyphs[clusters[at]] != font.missing;
-    return has;
-}
-
-// The system's font families that can stand in for a character a font lacks, in a fixed order,
-// and what each was found to have. A character always goes to the first family that has it, so
-// what was drawn before never changes the face a text is drawn in.
-class StandIns
-{
-public:
-    const std::wstring& family(int index) const
-    {
-        return families_[static_cast<std::size_t>(index)];
-    }
-
-    // For each of `clusters` (their visible code points), the first family that has them all,
-    // at `base`'s weight and slant; -1 for none.
-    std::vector<int> firstwith(const Uniscribe& usp, HDC dc, const LOGFONTW& base,
-                               const std::vector<std::u32string>& clusters)
-    {
-        std::vector<int> first(clusters.size(), -1);
-        std::vector<std::size_t> open(clusters.size());
-        for (std::size_t i = 0; i < open.size(); ++i)
-            open[i] = i;
-        const std::vector<std::wstring>& all = families(dc);
-        for (int family = 0; family < static_cast<int>(all.size()) && !open.empty(); ++family) {
-            Known& known = known_[{family, base.lfWeight >= FW_SEMIBOLD, base.lfItalic != 0}];
-            ask(usp, dc, base, family, known, clusters, open);
-            std::erase_if(open, [&](std::size_t cluster) {
-                const bool has = std::all_of(clusters[cluster].begin(), clusters[cluster].end(),
-                                             [&](char32_t c) { return known[c]; });
-                if (has)
-                    first[cluster] = family;
-                return has;
-            });
-        }
-        return first;
-    }
-
-private:
-    using Known = std::unordered_map<char32_t, bool>;
-
-    // Asks `family` about the characters of the `open` clusters it was not asked about yet.
-    void ask(const Uniscribe& usp, HDC dc, const LOGFONTW& base, int family, Known& known,
-             const std::vector<std::u32string>& clusters, const std::vector<std::size_t>& open)
-    {
-        std::u32string unknown;
-        for (const std::size_t cluster : open)
-            for (const char32_t c : clusters[cluster])
-                if (!known.contains(c) && unknown.find(c) == std::u32string::npos)
-                    unknown += c;
-        if (unknown.empty())
-            return;
-        LOGFONTW font = base;
-        lstrcpynW(font.lfFaceName, this->family(family).c_str(), LF_FACESIZE);
-        const ScopedFont candidate(CreateFontIndirectW(&font));
-        const SavedDC saved(dc);
-        SelectObject(dc, candidate.get());
-        FontCache cache;
-        const std::vector<bool> has = covered(usp, dc, cache, unknown);
-        for (std::size_t i = 0; i < unknown.size(); ++i)
-            known[unknown[i]] = has[i];
-    }
-
-    // Scalable, proportional, non-symbol families, the sans serif ones first.
-    const std::vector<std::wstring>& families(HDC dc)
-    {
-        if (listed_)
-            return families_;
-        listed_ = true;
-        const SavedDC saved(dc);
-        LOGFONTW all{};
-        all.lfCharSet = DEFAULT_CHARSET;
-        EnumFontFamiliesExW(
-            dc, &all,
-            [](const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM list) {
-                auto& families = *reinterpret_cast<std::vector<std::wstring>*>(list);
-                const std::wstring name = font->lfFaceName;
-                // "@" marks a face turned for vertical writing.
-                if ((type & TRUETYPE_FONTTYPE) && font->lfCharSet != SYMBOL_CHARSET &&
-                    (font->lfPitchAndFamily & FIXED_PITCH) == 0 && !name.starts_with(L'@') &&
-                    std::find(families.begin(), families.end(), name) == families.end())
-                    families.push_back(name);
-                return 1;
-            },
-            reinterpret_cast<LPARAM>(&families_), 0);
-        std::stable_partition(families_.begin(), families_.end(), [&](const std::wstring& name) {
-            LOGFONTW font{};
-            lstrcpynW(font.lfFaceName, name.c_str(), LF_FACESIZE);
-            const ScopedFont face(CreateFontIndirectW(&font));
-            const SavedDC selected(dc);
-            SelectObject(dc, face.get());
-            TEXTMETRICW metrics{};
-            GetTextMetricsW(dc, &metrics);
-            return (metrics.tmPitchAndFamily & 0xF0) == FF_SWISS;
-        });
-        return families_;
-    }
-
-    bool listed_ = false;
-    std::vector<std::wstring> families_;
-    // What each family, in a weight and slant, has.
-    std::map<std::tuple<int, bool, bool>, Known> known_;
-};
-
-StandIns& standins()
-{
-    static StandIns faces;
-    return faces;
-}
 
 // The fonts one drawing uses: the device context's own first, then the stand-ins, each with
 // what Uniscribe keeps of it and its height above and below the baseline.
@@ -390,25 +157,6 @@ Glyphs shaperun(const Uniscribe& usp, HDC dc, FontSet& fonts, std::wstring_view 
         return Glyphs{};
     shaped.width = extent.abcA + static_cast<int>(extent.abcB) + extent.abcC;
     return shaped;
-}
-
-// Whether a line may break before `text[at]`, where one item of Uniscribe's ends and the next
-// begins, as the Unicode line breaking rules have it there: after spaces, after a hyphen or an en
-// dash between letters, on either side of an em dash; never before closing punctuation, spaces or
-// none. Uniscribe looks at each item alone.
-bool maybreakbefore(std::wstring_view text, std::size_t at)
-{
-    constexpr wchar_t hyphen = 0x2010;
-    constexpr wchar_t endash = 0x2013;
-    constexpr wchar_t emdash = 0x2014;
-    constexpr std::wstring_view closing = L"!),.:;?]}/";
-    if (at == 0 || text[at] == space || closing.find(text[at]) != std::wstring_view::npos)
-        return false;
-    const wchar_t before = text[at - 1];
-    const bool joins = before == L'-' || before == hyphen || before == endash;
-    const bool digit = text[at] >= L'0' && text[at] <= L'9';
-    return before == space || before == tab || before == emdash || text[at] == emdash ||
-           (joins && at >= 2 && text[at - 2] != space && !digit);
 }
 
 // One paragraph: the text between line breaks, in runs of one script, direction and font, with
@@ -578,11 +326,12 @@ private:
             if (maybreakbefore(text_, static_cast<std::size_t>(start)))
                 breaks_[start].fSoftBreak = 1;
         }
-        const std::vector<bool> starts = startsbetween(text_, breaks_);
+        CharacterStarts found = startsbetween(text_, breaks_);
         for (std::size_t at = 0; at < text_.size(); ++at) {
-            breaks_[at].fCharStop = starts[at];
-            breaks_[at].fSoftBreak = breaks_[at].fSoftBreak && starts[at];
+            breaks_[at].fCharStop = found.starts[at];
+            breaks_[at].fSoftBreak = breaks_[at].fSoftBreak && found.starts[at] && !found.cuts[at];
         }
+        cuts_ = std::move(found.cuts);
         return items;
     }
 
@@ -648,7 +397,10 @@ private:
             for (int from = start; from < end;) {
                 int to = from + 1;
                 if (text_[from] != tab)
-                    while (to < end && chosen_[to] == chosen_[from] && text_[to] != tab)
+                    // Uniscribe shapes no more of one letter's marks at once than are laid out
+                    // together.
+                    while (to < end && chosen_[to] == chosen_[from] && text_[to] != tab &&
+                           !cuts_[static_cast<std::size_t>(to)])
                         ++to;
                 runs_.push_back({from, to, chosen_[from], items[item].a});
                 from = to;
@@ -675,6 +427,8 @@ private:
     std::vector<Run> runs_;
     std::vector<int> widths_;
     std::vector<SCRIPT_LOGATTR> breaks_;
+    // Where only the bound on a letter's marks starts a character.
+    std::vector<bool> cuts_;
 };
 
 // Calls `paragraph` with the start and end of each paragraph of `text`, and the start of the next.
@@ -692,25 +446,6 @@ template <typename Call> void forparagraphs(std::wstring_view text, Call&& parag
 }
 
 } // namespace
-
-std::vector<bool> characterstarts(std::wstring_view text)
-{
-    std::vector<SCRIPT_LOGATTR> breaks(text.size());
-    for (SCRIPT_LOGATTR& at : breaks)
-        at.fCharStop = 1;
-    const Uniscribe* const usp = uniscribe();
-    const int length = static_cast<int>(text.size());
-    std::vector<SCRIPT_ITEM> items(text.size() + 2);
-    int count = 0;
-    if (usp && length > 0 &&
-        SUCCEEDED(usp->ScriptItemize(text.data(), length, length + 1, nullptr, nullptr,
-                                     items.data(), &count)))
-        for (int item = 0; item < count; ++item)
-            usp->ScriptBreak(text.data() + items[item].iCharPos,
-                             items[item + 1].iCharPos - items[item].iCharPos, &items[item].a,
-                             breaks.data() + items[item].iCharPos);
-    return startsbetween(text, breaks);
-}
 
 std::vector<FaceRun> faceruns(HDC dc, std::wstring_view text)
 {

@@ -19,11 +19,6 @@ namespace win32 {
 // and slant. Each script is shaped and each line ordered as it reads.
 void drawwrapped(HDC dc, std::wstring_view text, const RECT& box);
 
-// For each UTF-16 unit of `text`, whether a character as a user sees one starts there: never inside
-// a surrogate pair, before a mark, joiner, variation selector, skin tone or tag, after a joiner, or
-// between the two halves of a flag, nor anywhere else the script's own rules keep together.
-std::vector<bool> characterstarts(std::wstring_view text);
-
 // A stretch of text drawn in one face: from `start` (in UTF-16 units) to the next stretch.
 struct FaceRun
 {

@@ -1,7 +1,7 @@
 #include "verse_box.h"
 
+#include "win32_common/character_breaks.h"
 #include "win32_common/scoped_handles.h"
-#include "win32_common/script_text.h"
 #include "win32_common/subclass.h"
 #include "win32_common/unicode.h"
 #include "win32_common/window_look.h"
@@ -21,10 +21,6 @@ void withoutdoublequotes(std::wstring& text)
 {
     std::replace(text.begin(), text.end(), doublequote, apostrophe);
 }
-
-// How far back from a cut the text is read for the character it falls in; no character of a
-// script in use, letter and marks together, comes near it.
-constexpr std::size_t longestcharacter = 32;
 
 // Where a text longer than `room` may be cut to fit in it: after a whole character, as the user
 // sees one (see characterstarts), and never between CR and LF.

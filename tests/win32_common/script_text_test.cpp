@@ -1,3 +1,4 @@
+#include "win32_common/character_breaks.h"
 #include "win32_common/scoped_handles.h"
 #include "win32_common/script_text.h"
 #include "win32_common/window_look.h"
@@ -208,6 +209,55 @@ void checkwrapped(SIZE narrow)
         EXPECT_TRUE(matched) << "broken inside a character";
     }
 }
+
+// A letter and a run of its marks.
+struct Marked
+{
+    const char* name;
+    std::wstring letter;
+    std::wstring mark;
+    std::size_t marks;
+};
+
+class MarksOnALetter : public testing::TestWithParam<Marked>
+{
+};
+
+// A letter carries at most 30 marks as one character, as Unicode's stream-safe text format has
+// it; each 31st mark starts a character of its own, so that a hostile run of marks is laid out in
+// pieces no longer than that. The words after the marks are characters as ever.
+TEST_P(MarksOnALetter, AtMostThirtyInOneCharacter)
+{
+    const Marked& marked = GetParam();
+    std::wstring text = marked.letter;
+    for (std::size_t i = 0; i < marked.marks; ++i)
+        text += marked.mark;
+    const std::size_t words = text.size();
+    text += L" amen";
+    std::vector<std::size_t> expected{0};
+    // The n-th code point after the letter is its n-th mark.
+    for (std::size_t n = 31; n <= marked.marks; n += 31)
+        expected.push_back(marked.letter.size() + (n - 1) * marked.mark.size());
+    for (std::size_t at = words; at < text.size(); ++at)
+        expected.push_back(at);
+    const std::vector<bool> starts = win32::characterstarts(text);
+    std::vector<std::size_t> found;
+    for (std::size_t at = 0; at < starts.size(); ++at)
+        if (starts[at])
+            found.push_back(at);
+    EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Verses, MarksOnALetter,
+                         testing::Values(Marked{"thirty_acute_accents", L"e", L"\u0301", 30},
+                                         Marked{"thirty_one_acute_accents", L"e", L"\u0301", 31},
+                                         Marked{"many_acute_accents", L"e", L"\u0301", 1000},
+                                         Marked{"hebrew_points", L"\u05D0", L"\u05B8", 70},
+                                         Marked{"accents_on_a_letter_beyond_the_first_plane",
+                                                L"\U0001D400", L"\u0308", 62}),
+                         [](const testing::TestParamInfo<Marked>& info) {
+                             return info.param.name;
+                         });
 
 // A word wider than the label breaks between characters, never inside one: it wraps as it does
 // with a line break after every so many characters.

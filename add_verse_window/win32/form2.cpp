@@ -61,6 +61,7 @@ void Form2::layout(UINT dpi)
         look::setfont(control, paint().controls(), false);
     boxfont_.reset();
     boxface_.clear();
+    boxfaces_.clear();
     fitboxfont();
     look::place(Label1, label1place, dpi);
     look::place(Text1, text1place, dpi);
@@ -119,30 +120,11 @@ void Form2::focus(HWND control)
 // Arabic, Thai and the like); with that font it shows those, the rest and the stand-in's at once.
 void Form2::fitboxfont()
 {
-    const std::wstring text = windowtext(Text1);
     std::wstring face;
-    if (!text.empty()) {
+    {
         const ScopedDC dc(CreateCompatibleDC(nullptr));
         SelectObject(dc.get(), paint().controls());
-        const std::vector<FaceRun> runs = faceruns(dc.get(), text);
-        std::vector<std::pair<std::wstring, std::size_t>> lacked;
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            if (runs[i].face.empty() || runs[i].complex)
-                continue;
-            const std::size_t length =
-                (i + 1 < runs.size() ? runs[i + 1].start : text.size()) - runs[i].start;
-            const auto known = std::find_if(lacked.begin(), lacked.end(),
-                                            [&](const auto& f) { return f.first == runs[i].face; });
-            if (known == lacked.end())
-                lacked.emplace_back(runs[i].face, length);
-            else
-                known->second += length;
-        }
-        const auto most =
-            std::max_element(lacked.begin(), lacked.end(),
-                             [](const auto& a, const auto& b) { return a.second < b.second; });
-        if (most != lacked.end())
-            face = most->first;
+        face = boxfaces_.update(dc.get(), windowtext(Text1));
     }
     if (face == boxface_)
         return;

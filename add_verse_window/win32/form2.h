@@ -1,5 +1,6 @@
 #pragma once
 
+#include "box_faces.h"
 #include "form2_core.h"
 #include "win32_common/top_level_window.h"
 
@@ -47,6 +48,7 @@ private:
     Form1& form1_;
     const Desktop desktop_;
     Form2Core core_;
+    BoxFaces boxfaces_;
     ScopedFont boxfont_;
     // The face of `boxfont_`; empty while the box has the system's font.
     std::wstring boxface_;

@@ -1,0 +1,55 @@
+#include "box_faces.h"
+
+#include "win32_common/character_breaks.h"
+#include "win32_common/script_text.h"
+
+#include <algorithm>
+
+namespace win32 {
+
+std::wstring BoxFaces::update(HDC dc, std::wstring text)
+{
+    const std::size_t shorter = std::min(text.size(), text_.size());
+    std::size_t front = 0;
+    while (front < shorter && text[front] == text_[front])
+        ++front;
+    std::size_t back = 0;
+    while (back < shorter - front && text[text.size() - 1 - back] == text_[text_.size() - 1 - back])
+        ++back;
+    // A character next to a change may be laid out anew with it, in one piece or another face.
+    front -= std::min(front, longestcharacter);
+    back -= std::min(back, longestcharacter);
+    count(dc, std::wstring_view(text_).substr(front, text_.size() - back - front), -1);
+    count(dc, std::wstring_view(text).substr(front, text.size() - back - front), 1);
+    text_ = std::move(text);
+    const auto most =
+        std::max_element(needed_.begin(), needed_.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most != needed_.end() && most->second > 0 ? most->first : std::wstring();
+}
+
+void BoxFaces::clear()
+{
+    text_.clear();
+    needed_.clear();
+}
+
+void BoxFaces::count(HDC dc, std::wstring_view part, long long sign)
+{
+    const std::vector<FaceRun> runs = faceruns(dc, part);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].face.empty() || runs[i].complex)
+            continue;
+        const std::size_t length =
+            (i + 1 < runs.size() ? runs[i + 1].start : part.size()) - runs[i].start;
+        const auto known = std::find_if(needed_.begin(), needed_.end(), [&](const auto& face) {
+            return face.first == runs[i].face;
+        });
+        if (known == needed_.end())
+            needed_.emplace_back(runs[i].face, sign * static_cast<long long>(length));
+        else
+            known->second += sign * static_cast<long long>(length);
+    }
+}
+
+} // namespace win32

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace win32 {
+
+// The stand-in faces the text of a box needs, in the font of a device context: for each, how many
+// UTF-16 units of the text are in characters the font lacks and the box does not find a font for
+// itself (see FaceRun). Each change is counted from the text that changed and the few characters
+// around it, so a key typed into a long text costs what that key changed.
+class BoxFaces
+{
+public:
+    // Takes the box's whole text after a change; returns the face the most units need, or an
+    // empty one when none does.
+    std::wstring update(HDC dc, std::wstring text);
+
+    // Forgets the text, as for a new font.
+    void clear();
+
+    // Each face with how many units need it; faces no unit needs any more may be listed with 0.
+    const std::vector<std::pair<std::wstring, long long>>& needed() const { return needed_; }
+
+private:
+    void count(HDC dc, std::wstring_view part, long long sign);
+
+    std::wstring text_;
+    std::vector<std::pair<std::wstring, long long>> needed_;
+};
+
+} // namespace win32

@@ -48,7 +48,6 @@ public:
     // The run of its kind that starts at `start`, if one is known.
     const Run* find(std::uint64_t start, bool blank) const;
     void remember(std::uint64_t start, const Run& run);
-    void forget() { runs_.clear(); }
 
 private:
     struct Start

@@ -108,11 +108,8 @@ std::error_code VerseSource::open()
     auto reading = std::make_unique<Reading>(file_, codepage_, known_, error);
     if (error)
         return error;
-    if (reading->source.file().stamp() != known_.stamp) {
-        known_.stamp = reading->source.file().stamp();
-        known_.runs.forget();
-        known_.positions.clear();
-    }
+    if (reading->source.file().stamp() != known_.stamp)
+        known_ = Known{reading->source.file().stamp(), {}, {}};
     reading->source.letgo();
     reading_ = std::move(reading);
     return {};

@@ -11,8 +11,9 @@ In-process: the Google Benchmark figures of verse_source_bench, among them one A
 file and on a 45 MB file of unquoted lines, each next to its floor.
 Windows, with --windows: the Windows program's start-up path and its floor, a bare Win32 window of
 the same make-up, built with MinGW-w64, run the same way under wine on the same Xvfb (the process
-wine runs is the Windows program's own, so the system's accounting is the program's), and the
-size of the Windows program file.
+wine runs is the Windows program's own, so the system's accounting is the program's); the Add
+Verse box beside a plain EDIT in the same face, a paste and a key typed into a full box
+(box_bench); and the size of the Windows program file.
 """
 
 import argparse
@@ -30,6 +31,8 @@ from pathlib import Path
 SOURCE = Path(__file__).resolve().parent.parent
 DEFAULT_FILE = SOURCE / "tests" / "data" / "default_prayerv.txt"
 WITH_WINE = SOURCE / "tests" / "support" / "with_wine.sh"
+# The paste box_bench times: the box takes the first 131,072 characters of it, as a user's would.
+BOX_PASTE = 200_000
 
 
 def run_once(command, folder, env):
@@ -109,11 +112,16 @@ def windows_startup(build, folders, display, rounds):
     server = subprocess.Popen(["wineserver", "--foreground", "--persistent"], env=env)
     try:
         program = lambda name: ["wine", str(build / "bench" / "win32" / f"{name}.exe")]
-        return interleaved({
+        runs = interleaved({
             "default": (program("orlinde_startup"), folders["default"]),
             "large": (program("orlinde_startup"), folders["large"]),
             "floor": (program("floor_window"), folders["floor"]),
         }, env, rounds)
+        # "paste 200000 cpu BOX PLAIN ms wall BOX PLAIN ms", and the same for "key".
+        box = subprocess.run(program("box_bench") + [str(BOX_PASTE), "3"], cwd=folders["default"],
+                             env=env, check=True, capture_output=True, text=True).stdout
+        runs["box"] = {line.split()[0]: line.split() for line in box.splitlines() if line.strip()}
+        return runs
     finally:
         subprocess.run(["wineserver", "-k"], env=env, check=False)
         server.wait()
@@ -139,9 +147,19 @@ def windows_rows(build, runs):
          f"{median_ratio(d, f, 2):.3f}", "≤ 1.03"),
         (f"{label}: start-up CPU time, 45 MB file ÷ default file",
          f"{median_ratio(l, d, 1):.3f}", "≤ 1.05"),
+        *(box_row(label, runs["box"][name], what) for name, what in (
+            ("paste", "a paste of {:,} characters of Latin, Chinese and Hebrew words"),
+            ("key", "one key typed into a box of {:,} characters"))),
         ("orlinde.exe, statically linked, optimised for size",
          f"{size / 2**10:.1f} KiB ({size:,} bytes)", "< 256 KiB"),
     ]
+
+
+def box_row(label, fields, what):
+    """The Add Verse box against a plain EDIT in the same face, from a line of box_bench."""
+    box, plain = float(fields[7]), float(fields[8])
+    return (f"{label}: Add Verse box ÷ plain EDIT, {what.format(int(fields[1]))}, wall time",
+            f"{box / plain:.2f} ({box:.0f} against {plain:.0f} ms)", "≤ 1.2")
 
 
 def start_xvfb():

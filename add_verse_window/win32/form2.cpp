@@ -62,7 +62,7 @@ void Form2::layout(UINT dpi)
     boxfont_.reset();
     boxface_.clear();
     boxfaces_.clear();
-    fitboxfont();
+    fitboxfont(windowtext(Text1));
     look::place(Label1, label1place, dpi);
     look::place(Text1, text1place, dpi);
     look::place(Command1, command1place, dpi);
@@ -118,13 +118,13 @@ void Form2::focus(HWND control)
 // find a font for itself: then the font that has the most of them, at the same size. The box
 // draws in one font, and finds fonts itself only for the scripts the system shapes (Hebrew,
 // Arabic, Thai and the like); with that font it shows those, the rest and the stand-in's at once.
-void Form2::fitboxfont()
+void Form2::fitboxfont(std::wstring text)
 {
     std::wstring face;
     {
         const ScopedDC dc(CreateCompatibleDC(nullptr));
         SelectObject(dc.get(), paint().controls());
-        face = boxfaces_.update(dc.get(), windowtext(Text1));
+        face = boxfaces_.update(dc.get(), std::move(text));
     }
     if (face == boxface_)
         return;
@@ -143,8 +143,9 @@ void Form2::fitboxfont()
 void Form2::oncommand(WORD id, WORD code)
 {
     if (id == Ids::Text1 && code == EN_CHANGE) {
-        versebox::turnquotes(Text1);
-        fitboxfont();
+        std::wstring text = windowtext(Text1);
+        versebox::turnquotes(Text1, text);
+        fitboxfont(std::move(text));
     } else if (id == Ids::Text1 && code == versebox::pastecut) {
         desktop_.showmessage(cutmessage);
     } else if ((id == Ids::Command1 && code == BN_CLICKED) ||
@@ -171,6 +172,9 @@ LRESULT Form2::handlemessage(UINT message, WPARAM wparam, LPARAM lparam)
         break;
     case WM_SETFOCUS:
         focus(lastfocus_);
+        return 0;
+    case versebox::willhold:
+        fitboxfont(*reinterpret_cast<const std::wstring*>(lparam));
         return 0;
     case WM_CLOSE:
         // The frame's close button does what "Done" does, so a window is always left to use.

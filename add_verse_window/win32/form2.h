@@ -42,7 +42,8 @@ private:
     void returntomain();
     void focus(HWND control);
     void readyfortyping();
-    void fitboxfont();
+    // Takes the font the box needs for `text`, all it holds or is about to.
+    void fitboxfont(std::wstring text);
     void oncommand(WORD id, WORD code);
 
     Form1& form1_;

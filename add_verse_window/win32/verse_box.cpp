@@ -59,6 +59,9 @@ void paste(HWND box)
     const bool cut = text.size() > room;
     if (cut)
         text.resize(cutpoint(text, room));
+    std::wstring after = windowtext(box);
+    after.replace(start, end - start, text);
+    SendMessageW(GetParent(box), willhold, 0, reinterpret_cast<LPARAM>(&after));
     SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
     if (cut)
         SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), pastecut),
@@ -104,9 +107,8 @@ HWND create(HWND parent, int id, const look::Twips& where, UINT dpi)
     return box;
 }
 
-void turnquotes(HWND box)
+void turnquotes(HWND box, std::wstring& text)
 {
-    std::wstring text = windowtext(box);
     if (text.find(doublequote) == std::wstring::npos)
         return;
     DWORD start = 0;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 // The box a new verse is typed in: a multi-line text box with a vertical scroll bar. A double
 // quote would end the verse's record in the verse file, so every double quote that reaches the
 // box, typed, composed, pasted or dropped, becomes an apostrophe. Enter starts a new line; Tab
@@ -18,9 +20,15 @@ inline constexpr int limit = 1 << 17;
 // EN_MAXTEXT also comes at a key typed into a full box, when nothing was left out.
 inline constexpr WORD pastecut = 0x8001;
 
+// The message the box sends its window just before a paste goes in, with the whole text the box
+// is about to hold (a `const std::wstring*`) as its LPARAM: a font the text needs can then be
+// taken before the box lays the paste out, rather than laying it out twice.
+inline constexpr UINT willhold = WM_APP + 1;
+
 HWND create(HWND parent, int id, const look::Twips& where, UINT dpi);
 
-// Turns the double quotes that arrived some other way; the window calls it on EN_CHANGE.
-void turnquotes(HWND box);
+// Turns the double quotes that arrived some other way in `text`, the box's text, and in the box;
+// the window calls it on EN_CHANGE.
+void turnquotes(HWND box, std::wstring& text);
 
 } // namespace win32::versebox

@@ -342,6 +342,38 @@ TEST_F(Form2Win32Test, TwoScriptsShowInTheBoxAtOnce)
     }
 }
 
+// The box's font changes and what goes into it, in the order the box was told of them.
+std::vector<std::string> boxevents;
+WNDPROC boxprocedure = nullptr;
+
+LRESULT CALLBACK recordboxevents(HWND box, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_SETFONT)
+        boxevents.push_back("font");
+    else if (message == EM_REPLACESEL)
+        boxevents.push_back("text");
+    return CallWindowProcW(boxprocedure, box, message, wparam, lparam);
+}
+
+// A paste that needs a stand-in face takes it before it goes in: the box lays a long paste out
+// once, in the face it shows it in, not a second time when the face changes.
+TEST_F(Form2Win32Test, APasteTakesTheFaceItNeedsBeforeItGoesIn)
+{
+    opentheaddwindow();
+    const HWND text = control(Form2::Ids::Text1);
+    boxevents.clear();
+    boxprocedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&recordboxevents)));
+    std::wstring georgian;
+    while (georgian.size() < 2'000)
+        georgian += L"\u10da\u10dd\u10ea\u10d5\u10d0 ";
+    copy(georgian);
+    presskey('V', {VK_CONTROL});
+    ASSERT_TRUE(settle([&] { return win32::windowtext(text) == georgian; }));
+    SetWindowLongPtrW(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(boxprocedure));
+    EXPECT_EQ(boxevents, (std::vector<std::string>{"font", "text"}));
+}
+
 // Far more than the longest verse the reader shows whole arrives whole; a paste beyond what the box
 // holds is cut, and the user is told so.
 TEST_F(Form2Win32Test, ALongPasteArrivesWholeAndACutOneIsToldOf)

@@ -1,0 +1,190 @@
+// The Add Verse box beside a plain EDIT of the same styles and size, in the face the box takes for
+// the text, in one run: a paste of
+// words of Latin, Chinese and Hebrew, and one key typed at the end of a box that holds all but
+// one character it can (then taken back). Rounds alternate which goes first. Start it in a
+// folder that holds a verse file; it prints, for each figure, the medians of the thread's CPU
+// time and of the wall time, box and plain EDIT:
+//   paste CHARACTERS cpu BOX PLAIN ms wall BOX PLAIN ms
+//   key CHARACTERS cpu BOX PLAIN ms wall BOX PLAIN ms
+//   box_bench [PASTE_CHARACTERS [ROUNDS]]
+
+#include "verse_source.h"
+#include "win32/form1.h"
+#include "win32/form2.h"
+#include "win32/verse_box.h"
+#include "win32_common/scoped_handles.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Where the time of one action went.
+struct Cost
+{
+    double cpu = 0;
+    double wall = 0;
+};
+
+double threadcpu()
+{
+    FILETIME created, ended, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+    const auto ticks = [](FILETIME time) {
+        return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    constexpr double ticksperms = 10'000;
+    return static_cast<double>(ticks(kernel) + ticks(user)) / ticksperms;
+}
+
+double wallclock()
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    constexpr double mspersecond = 1000;
+    return static_cast<double>(now.QuadPart) * mspersecond /
+           static_cast<double>(frequency.QuadPart);
+}
+
+// Handles every message waiting, painting included.
+void settle()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// What `action` on `box` costs, until the box's window has handled and painted all it caused.
+template <typename Action> Cost measure(HWND box, Action&& action)
+{
+    settle();
+    const double cpu = threadcpu();
+    const double wall = wallclock();
+    action();
+    UpdateWindow(GetParent(box));
+    UpdateWindow(box);
+    settle();
+    return {threadcpu() - cpu, wallclock() - wall};
+}
+
+void putonclipboard(HWND owner, const std::wstring& text)
+{
+    const win32::OpenClipboard clipboard(owner);
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    win32::ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+    std::memcpy(win32::LockedGlobal(memory.get()).data(), text.c_str(), bytes);
+    if (SetClipboardData(CF_UNICODETEXT, memory.get()))
+        static_cast<void>(memory.release());
+}
+
+// Words of three scripts, in one paragraph the box wraps.
+std::wstring mixedwords(std::size_t size)
+{
+    const std::wstring words[] = {
+        L"Pray without ceasing ", L"\u7948\u7977\u4e0d\u505c ",
+        L"\u05d4\u05ea\u05e4\u05dc\u05dc\u05d5 \u05ea\u05de\u05d9\u05d3 "};
+    std::wstring text;
+    for (std::size_t word = 0; text.size() < size; ++word)
+        text += words[word % 3];
+    text.resize(size);
+    return text;
+}
+
+Cost median(std::vector<Cost> costs)
+{
+    const auto middle = [&](auto field) {
+        std::sort(costs.begin(), costs.end(),
+                  [&](const Cost& a, const Cost& b) { return a.*field < b.*field; });
+        return costs[costs.size() / 2].*field;
+    };
+    return {middle(&Cost::cpu), middle(&Cost::wall)};
+}
+
+void print(const char* what, std::size_t characters, const std::vector<Cost>& box,
+           const std::vector<Cost>& plain)
+{
+    const Cost a = median(box);
+    const Cost b = median(plain);
+    std::printf("%s %zu cpu %.1f %.1f ms wall %.1f %.1f ms\n", what, characters, a.cpu, b.cpu,
+                a.wall, b.wall);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const std::size_t pasted = argc > 1 ? std::wcstoul(argv[1], nullptr, 10) : 200'000;
+    const int rounds = argc > 2 ? _wtoi(argv[2]) : 3;
+    orlinde::VerseSource verses;
+    Desktop quiet{[](const std::string&) {}, [](const std::string&) {},
+                  [](std::chrono::milliseconds) {}, [](const std::string&) {}};
+    win32::Form1 form1(verses, quiet);
+    win32::Form2 form2(verses, form1, quiet);
+    form1.load();
+    const HWND window = form2.handle();
+    const HWND box = GetDlgItem(window, win32::Form2::Ids::Text1);
+    ShowWindow(window, SW_SHOW);
+
+    // The plain EDIT: the box's styles, size and font, in a window of its own beside it.
+    RECT place;
+    GetWindowRect(box, &place);
+    const HWND holder = CreateWindowExW(
+        0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, place.left, place.bottom + 40,
+        place.right - place.left, place.bottom - place.top, nullptr, nullptr, nullptr, nullptr);
+    const HWND plain = CreateWindowExW(
+        static_cast<DWORD>(GetWindowLongPtrW(box, GWL_EXSTYLE)), L"EDIT", L"",
+        static_cast<DWORD>(GetWindowLongPtrW(box, GWL_STYLE)) & ~WS_TABSTOP, 0, 0,
+        place.right - place.left, place.bottom - place.top, holder, nullptr, nullptr, nullptr);
+    SendMessageW(plain, EM_SETLIMITTEXT, win32::versebox::limit, 0);
+    const HWND both[] = {box, plain};
+
+    // The plain EDIT shows the text in the face the box takes for it on a paste.
+    const std::wstring text = mixedwords(pasted);
+    putonclipboard(box, text.substr(0, 1000));
+    SendMessageW(box, WM_PASTE, 0, 0);
+    LOGFONTW face{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), sizeof face, &face);
+    const win32::ScopedFont font(CreateFontIndirectW(&face));
+    SendMessageW(plain, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    std::vector<Cost> pastes[2];
+    for (int round = 0; round < rounds; ++round)
+        for (int i = 0; i < 2; ++i) {
+            const HWND edit = both[(i + round) % 2];
+            SetWindowTextW(edit, L"");
+            putonclipboard(edit, text);
+            SetFocus(edit);
+            pastes[(i + round) % 2].push_back(
+                measure(edit, [&] { SendMessageW(edit, WM_PASTE, 0, 0); }));
+        }
+    print("paste", pasted, pastes[0], pastes[1]);
+
+    const std::wstring full = mixedwords(static_cast<std::size_t>(win32::versebox::limit) - 1);
+    for (const HWND edit : both) {
+        SetWindowTextW(edit, full.c_str());
+        SendMessageW(edit, EM_SETSEL, full.size(), static_cast<LPARAM>(full.size()));
+    }
+    std::vector<Cost> keys[2];
+    for (int round = 0; round < rounds * 3; ++round)
+        for (int i = 0; i < 2; ++i) {
+            const HWND edit = both[(i + round) % 2];
+            SetFocus(edit);
+            keys[(i + round) % 2].push_back(measure(edit, [&] {
+                SendMessageW(edit, WM_CHAR, L'x', 1);
+                SendMessageW(edit, WM_CHAR, L'\b', 1);
+            }));
+        }
+    print("key", full.size(), keys[0], keys[1]);
+    DestroyWindow(holder);
+    return 0;
+}

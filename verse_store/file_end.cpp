@@ -194,15 +194,37 @@ std::string textof(std::string_view tail, const Layout& layout)
     return text;
 }
 
-// Where the first line end at or after `at` stands, or the text's size. Faster than find_first_of,
-// which looks each byte up in the set of line ends.
-std::size_t nextlineend(std::string_view text, std::size_t at)
+// The line ends of a text, found in order: each kind with memchr, which looks at many bytes at
+// once, and looked for again only once passed.
+class LineEnds
 {
-    return static_cast<std::size_t>(std::find_if(text.begin() + static_cast<std::ptrdiff_t>(at),
-                                                 text.end(),
-                                                 [](char c) { return c == '\r' || c == '\n'; }) -
-                                    text.begin());
-}
+public:
+    explicit LineEnds(std::string_view text) : text_(text), cr_(find('\r', 0)), lf_(find('\n', 0))
+    {
+    }
+
+    // Where the first line end at or after `at` stands, or the text's size; `at` never goes back.
+    std::size_t next(std::size_t at)
+    {
+        if (cr_ < at)
+            cr_ = find('\r', at);
+        if (lf_ < at)
+            lf_ = find('\n', at);
+        return std::min(cr_, lf_);
+    }
+
+private:
+    std::size_t find(char end, std::size_t at) const
+    {
+        const std::size_t found = text_.find(end, at);
+        return found == std::string_view::npos ? text_.size() : found;
+    }
+
+    std::string_view text_;
+    // The first CR and LF at or after where the last line end was asked for.
+    std::size_t cr_;
+    std::size_t lf_;
+};
 
 std::size_t afterlineend(std::string_view text, std::size_t at)
 {
@@ -215,7 +237,8 @@ std::size_t afterlineend(std::string_view text, std::size_t at)
 // line start after more than the reach of any quote without one. Nothing when no line settles it.
 std::optional<std::size_t> settledstart(std::string_view text)
 {
-    const std::size_t first = nextlineend(text, 0);
+    LineEnds lineends(text);
+    const std::size_t first = lineends.next(0);
     if (first == text.size())
         return std::nullopt;
     std::optional<std::size_t> settled;
@@ -225,7 +248,7 @@ std::optional<std::size_t> settledstart(std::string_view text)
             settled = at;
         if (at == text.size())
             return settled;
-        const std::size_t end = nextlineend(text, at);
+        const std::size_t end = lineends.next(at);
         const std::string_view line = text.substr(at, end - at);
         // The end of the text inside a line is no line start: a verse that reached that line
         // still reaches the rest of it.
@@ -273,6 +296,9 @@ bool endsopen(SystemFile& file, std::uint64_t size, const Layout& layout,
         const std::string decoded = layout.order ? textof(bytes, layout) : std::string();
         const std::string_view text = layout.order ? std::string_view(decoded) : bytes;
         if (const std::optional<std::size_t> settled = settledstart(text)) {
+            // Without a quote after it, no verse is open: lines of verses without quotes.
+            if (text.find('"', *settled) == std::string_view::npos)
+                return false;
             // The mark keeps the reader from taking the text's first bytes for one.
             JoinedSource rest(utf8mark, text.substr(*settled));
             return endsopen(rest, codepage);

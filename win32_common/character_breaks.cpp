@@ -51,6 +51,16 @@ CharacterStarts startsbetween(std::wstring_view text, const std::vector<SCRIPT_L
     return found;
 }
 
+bool continuescharacter(std::wstring_view text, std::size_t at)
+{
+    if (at == 0 || at >= text.size())
+        return false;
+    const char32_t c = codepointat(text, at);
+    const std::size_t before = at - (at >= 2 && islowsurrogate(text[at - 1]) ? 2 : 1);
+    return islowsurrogate(text[at]) || joinsbefore(c) || isregionalindicator(c) ||
+           codepointat(text, before) == zerowidthjoiner;
+}
+
 bool maybreakbefore(std::wstring_view text, std::size_t at)
 {
     constexpr wchar_t hyphen = 0x2010;

@@ -36,6 +36,11 @@ struct CharacterStarts
 // a joiner, or between the two regional indicators of a flag; and always after `mostmarks` marks.
 CharacterStarts startsbetween(std::wstring_view text, const std::vector<SCRIPT_LOGATTR>& breaks);
 
+// Whether the unit at `at` may belong to the character before it, so far as that is known without
+// the script's own rules: a low surrogate, a mark, joiner, variation selector, skin tone or tag,
+// what follows a joiner, or a regional indicator, which pairs with the one before it.
+bool continuescharacter(std::wstring_view text, std::size_t at);
+
 // Whether a line may break before `text[at]`, where one item of Uniscribe's ends and the next
 // begins, as the Unicode line breaking rules have it there: after spaces, after a hyphen or an en
 // dash between letters, on either side of an em dash; never before closing punctuation, spaces or

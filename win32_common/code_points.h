@@ -9,6 +9,9 @@ namespace win32 {
 
 inline constexpr char32_t firstsupplementary = 0x10000;
 
+// Where a paragraph ends: the line ends of every system, and the line and paragraph separators.
+inline constexpr std::wstring_view paragraphends = L"\r\n\u2028\u2029";
+
 inline bool ishighsurrogate(wchar_t c)
 {
     return c >= 0xD800 && c < 0xDC00;

@@ -20,8 +20,6 @@ constexpr wchar_t tab = L'\t';
 constexpr int tabstopchars = 8;
 // How much of a paragraph is laid out first, in UTF-16 units: more than a label shows.
 constexpr std::size_t firstpart = 4096;
-// Where a paragraph ends: the line ends of every system, and the line and paragraph separators.
-constexpr std::wstring_view paragraphends = L"\r\n\u2028\u2029";
 
 // The fonts one drawing uses: the device context's own first, then the stand-ins, each with
 // what Uniscribe keeps of it and its height above and below the baseline.

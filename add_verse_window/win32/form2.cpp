@@ -90,7 +90,11 @@ void Form2::returntomain()
 
 void Form2::addverse()
 {
-    core_.addverse(narrow(windowtext(Text1)), [this] { SetWindowTextW(Text1, L""); });
+    core_.addverse(narrow(windowtext(Text1)), [this] {
+        // Setting the text tells the window nothing: the box's font follows it here.
+        SetWindowTextW(Text1, L"");
+        fitboxfont(L"");
+    });
     readyfortyping();
 }
 

@@ -27,7 +27,10 @@ void withoutdoublequotes(std::wstring& text)
 std::size_t cutpoint(std::wstring_view text, std::size_t room)
 {
     std::size_t cut = room;
-    const std::size_t from = cut > longestcharacter ? cut - longestcharacter : 0;
+    // From the start of a character: a run of marks is cut in pieces counted from its letter.
+    std::size_t from = cut > longestcharacter ? cut - longestcharacter : 0;
+    while (continuescharacter(text, from))
+        --from;
     // The character at the cut whole, a surrogate pair too, so that where it starts is known.
     const std::vector<bool> starts = characterstarts(text.substr(from, cut + 2 - from));
     while (cut > from && !starts[cut - from])

@@ -161,7 +161,9 @@ int wmain(int argc, wchar_t** argv)
     for (int round = 0; round < rounds; ++round)
         for (int i = 0; i < 2; ++i) {
             const HWND edit = both[(i + round) % 2];
-            SetWindowTextW(edit, L"");
+            // Emptied as a user empties it, which the box's window hears of.
+            SendMessageW(edit, EM_SETSEL, 0, -1);
+            SendMessageW(edit, WM_CLEAR, 0, 0);
             putonclipboard(edit, text);
             SetFocus(edit);
             pastes[(i + round) % 2].push_back(

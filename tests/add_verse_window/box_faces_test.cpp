@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -14,6 +15,22 @@
 namespace {
 
 using Needed = std::vector<std::pair<std::wstring, long long>>;
+
+// A device context with the box's font at 100 %.
+class BoxFont
+{
+public:
+    BoxFont()
+    {
+        paint_.setdpi(96);
+        SelectObject(dc_.get(), paint_.controls());
+    }
+    HDC dc() const { return dc_.get(); }
+
+private:
+    win32::look::Paint paint_{win32::DpiCalls::system()};
+    win32::ScopedDC dc_{CreateCompatibleDC(nullptr)};
+};
 
 // The faces some unit needs, in the order of their names.
 Needed inuse(const win32::BoxFaces& faces)
@@ -26,6 +43,14 @@ Needed inuse(const win32::BoxFaces& faces)
     return needed;
 }
 
+std::wstring repeated(const std::wstring& piece, std::size_t times)
+{
+    std::wstring text;
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 // Where the box's text may change: never inside a surrogate pair, as no key or paste splits one.
 std::size_t place(const std::wstring& text, std::mt19937& random)
 {
@@ -36,8 +61,8 @@ std::size_t place(const std::wstring& text, std::mt19937& random)
 }
 
 // Typing, pasting and deleting at random places in text of many scripts, some of them lacking
-// in the box's font: after each change, the faces counted from the changes alone are those
-// counted from the whole text at once.
+// in the box's font, with long runs of blank lines and of what draws nothing: after each change,
+// the faces counted from the changes alone, and the face taken, are those of the whole text.
 TEST(BoxFaces, CountedChangeByChangeAsOverTheWholeText)
 {
     const std::wstring pieces[] = {L"Pray ",
@@ -47,17 +72,17 @@ TEST(BoxFaces, CountedChangeByChangeAsOverTheWholeText)
                                    L"\U0001F64F",
                                    L"e\u0301",
                                    L"\r\n",
+                                   repeated(L"\r\n", 40),
                                    L"\u03a9\u03bc\u03ad\u03b3\u03b1",
                                    L"\t",
                                    L"\u0e2a\u0e27\u0e14",
                                    L"\u0301\u0301\u0301",
                                    L"\u0915\u094d\u0937",
                                    L"\u200d",
+                                   repeated(L"\ufe0f", 40),
+                                   repeated(L"\U000E0061", 40),
                                    L"\U0001F1FA\U0001F1F8"};
-    win32::look::Paint paint(win32::DpiCalls::system());
-    paint.setdpi(96);
-    const win32::ScopedDC dc(CreateCompatibleDC(nullptr));
-    SelectObject(dc.get(), paint.controls());
+    const BoxFont font;
     std::mt19937 random(20261214);
     std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
     win32::BoxFaces changes;
@@ -76,31 +101,89 @@ TEST(BoxFaces, CountedChangeByChangeAsOverTheWholeText)
                 typed += pieces[piece(random)];
             text.insert(at, typed);
         }
-        const std::wstring face = changes.update(dc.get(), text);
+        const std::wstring face = changes.update(font.dc(), text);
         win32::BoxFaces whole;
-        const std::wstring wholeface = whole.update(dc.get(), text);
+        ASSERT_EQ(face, whole.update(font.dc(), text)) << "after edit " << edit;
         ASSERT_EQ(inuse(changes), inuse(whole)) << "after edit " << edit;
-        ASSERT_EQ(face.empty(), wholeface.empty()) << "after edit " << edit;
         stood_in = stood_in || !face.empty();
     }
     EXPECT_TRUE(stood_in) << "no text needed a stand-in face: the test shows nothing";
 }
 
+// A text, and one change to it far from some of what it changes.
+struct FarEdit
+{
+    const char* name;
+    std::wstring text;
+    std::size_t at;
+    std::size_t erased;
+    std::wstring typed;
+};
+
+void PrintTo(const FarEdit& edit, std::ostream* out)
+{
+    *out << edit.name;
+}
+
+class FarEdits : public testing::TestWithParam<FarEdit>
+{
+};
+
+// A letter's face reaches the line ends and the characters that draw nothing after it, however
+// many: a change to the letter changes what they are counted in as the whole text has it.
+TEST_P(FarEdits, CountAsTheWholeText)
+{
+    const BoxFont font;
+    win32::BoxFaces changes;
+    std::wstring text = GetParam().text;
+    changes.update(font.dc(), text);
+    text.replace(GetParam().at, GetParam().erased, GetParam().typed);
+    const std::wstring face = changes.update(font.dc(), text);
+    win32::BoxFaces whole;
+    EXPECT_EQ(face, whole.update(font.dc(), text));
+    EXPECT_EQ(inuse(changes), inuse(whole));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verses, FarEdits,
+    testing::Values(FarEdit{"letter_before_blank_lines_replaced",
+                            L"\u10da" + repeated(L"\r\n", 100) + L"a", 0, 1, L"b"},
+                    FarEdit{"letter_typed_before_blank_lines", L"b" + repeated(L"\r\n", 100) + L"a",
+                            0, 1, L"\u10da"},
+                    FarEdit{"letter_before_variation_selectors_replaced",
+                            L"\u10da" + repeated(L"\ufe0f", 100), 0, 1, L"b"},
+                    FarEdit{"letter_before_tags_replaced", L"\u10da" + repeated(L"\U000E0061", 100),
+                            0, 1, L"b"}),
+    [](const testing::TestParamInfo<FarEdit>& info) { return info.param.name; });
+
+// Two faces needed as much: the one taken does not hang on which came into the box first.
+TEST(BoxFaces, OfTwoFacesNeededAsMuchTheSameIsTakenWhateverCameFirst)
+{
+    const BoxFont font;
+    const std::wstring chinese = L"\u7948";
+    const std::wstring georgian = L"\u10da";
+    win32::BoxFaces chinesefirst;
+    chinesefirst.update(font.dc(), chinese);
+    win32::BoxFaces georgianfirst;
+    georgianfirst.update(font.dc(), georgian);
+    const std::wstring face = chinesefirst.update(font.dc(), chinese + georgian);
+    ASSERT_EQ(inuse(chinesefirst).size(), 2u)
+        << "the two need the same face: the test shows nothing";
+    EXPECT_EQ(georgianfirst.update(font.dc(), chinese + georgian), face);
+}
+
 // A new font forgets what was counted in the old one.
 TEST(BoxFaces, ClearedForANewFontCountsTheWholeTextAgain)
 {
-    win32::look::Paint paint(win32::DpiCalls::system());
-    paint.setdpi(96);
-    const win32::ScopedDC dc(CreateCompatibleDC(nullptr));
-    SelectObject(dc.get(), paint.controls());
+    const BoxFont font;
     const std::wstring text = L"Pray \u10da\u10dd\u10ea\u10d5\u10d0";
     win32::BoxFaces faces;
-    const std::wstring face = faces.update(dc.get(), text);
+    const std::wstring face = faces.update(font.dc(), text);
     ASSERT_FALSE(face.empty()) << "the box's font has Georgian: the test shows nothing";
     faces.clear();
-    EXPECT_EQ(faces.update(dc.get(), text), face);
+    EXPECT_EQ(faces.update(font.dc(), text), face);
     win32::BoxFaces once;
-    once.update(dc.get(), text);
+    once.update(font.dc(), text);
     EXPECT_EQ(inuse(faces), inuse(once));
 }
 

@@ -445,7 +445,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CutPaste{"Flag", L"\U0001F1E9\U0001F1EAbbbbbb", 2, 0},
                     CutPaste{"FlagThatFits", L"\U0001F1E9\U0001F1EAbbbbbb", 4, 4},
                     CutPaste{"SkinTone", L"\U0001F44D\U0001F3FDbbbbbb", 2, 0},
-                    CutPaste{"JoinedEmoji", L"\U0001F468\u200D\U0001F469bbbbbb", 3, 0}),
+                    CutPaste{"JoinedEmoji", L"\U0001F468\u200D\U0001F469bbbbbb", 3, 0},
+                    // A letter carries 30 marks as one character; the 31st and 62nd start one.
+                    CutPaste{"ManyMarksOnALetter", L"e" + std::wstring(100, L'\u0301') + L"bbbbbb",
+                             80, 62}),
     [](const testing::TestParamInfo<CutPaste>& info) { return std::string(info.param.name); });
 
 // A key typed into a full box leaves nothing out: it goes nowhere, as the box is full, and the
@@ -480,6 +483,21 @@ TEST_F(Form2Win32Test, APasteOverASelectionInANearlyFullBoxGoesInWhole)
     ASSERT_TRUE(settle([&] { return win32::windowtext(text) != before; }));
     EXPECT_EQ(win32::windowtext(text), pasted + before.substr(selected));
     EXPECT_TRUE(fake.messages.empty());
+}
+
+// A verse that needed a stand-in face leaves the emptied box in the system's font again, as it was
+// before the verse was typed.
+TEST_F(Form2Win32Test, AfterAddTheEmptiedBoxHasTheSystemsFontAgain)
+{
+    opentheaddwindow();
+    const HWND text = control(Form2::Ids::Text1);
+    const auto font = [](HWND control) { return SendMessageW(control, WM_GETFONT, 0, 0); };
+    type(L"\u10da\u10dd\u10ea\u10d5\u10d0");
+    ASSERT_NE(font(text), font(control(Form2::Ids::Command1)))
+        << "the system's font has Georgian: the test shows nothing";
+    click(Form2::Ids::Command1);
+    EXPECT_EQ(box(), "");
+    EXPECT_EQ(font(text), font(control(Form2::Ids::Command1)));
 }
 
 TEST_F(Form2Win32Test, AddAppendsTheTextAsOneRecordAndEmptiesTheBox)

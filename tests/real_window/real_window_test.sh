@@ -28,10 +28,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+ran=0
 for scenario in "${scenarios[@]}" "${driver_scenarios[@]}"; do
     [ -z "${ORLINDE_SCENARIOS:-}" ] || [[ " $ORLINDE_SCENARIOS " == *" $scenario "* ]] || continue
     mkdir "$work/$scenario"
     cd "$work/$scenario"
     "scenario_$scenario"
     stop
+    ran=$((ran + 1))
 done
+[ "$ran" -gt 0 ] || fail "no scenario is named \"${ORLINDE_SCENARIOS:-}\""

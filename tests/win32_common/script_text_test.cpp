@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,11 @@ struct Marked
     std::wstring mark;
     std::size_t marks;
 };
+
+void PrintTo(const Marked& marked, std::ostream* out)
+{
+    *out << marked.name;
+}
 
 class MarksOnALetter : public testing::TestWithParam<Marked>
 {

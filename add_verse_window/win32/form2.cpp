@@ -22,8 +22,10 @@ constexpr look::Twips text1place{240, 600, 7455, 495};
 constexpr look::Twips command1place{7800, 600, 975, 495};
 constexpr look::Twips command2place{6960, 1200, 1815, 495};
 
-const std::string cutmessage = "The box holds at most " + std::to_string(versebox::limit) +
-                               " characters: the rest of the text was left out.";
+// The box's limit written out, so the message is a constant, not made at start-up.
+constexpr char cutmessage[] =
+    "The box holds at most 131072 characters: the rest of the text was left out.";
+static_assert(versebox::limit == 131072);
 
 } // namespace
 

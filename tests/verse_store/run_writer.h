@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -92,6 +93,10 @@ inline std::wstring environmentwith(const Settings& settings)
     return block += L'\0';
 }
 
+// How long a program that the system fails to start is tried again, and how often.
+inline constexpr std::chrono::seconds startingtime{10};
+inline constexpr DWORD startingpause = 100; // milliseconds
+
 } // namespace runwriting
 
 // Runs `program` (found on the PATH when it names no folder) with `arguments` and `settings` added
@@ -115,10 +120,17 @@ inline Finished runwriter(const std::filesystem::path& program,
     std::wstring environment = runwriting::environmentwith(settings);
     PROCESS_INFORMATION started{};
     Finished finished;
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                        environment.data(), nullptr, &startup, &started)) {
-        ADD_FAILURE() << "cannot start " << program << ": " << GetLastError();
-        return finished;
+    // Wine, busy starting other programs, now and then fails to start one with an internal
+    // error; that is tried again for a while.
+    const auto deadline = std::chrono::steady_clock::now() + runwriting::startingtime;
+    while (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                           CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
+                           &started)) {
+        if (GetLastError() != ERROR_INTERNAL_ERROR || std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "cannot start " << program << ": " << GetLastError();
+            return finished;
+        }
+        Sleep(runwriting::startingpause);
     }
     const runwriting::Handle process(started.hProcess);
     const runwriting::Handle thread(started.hThread);

@@ -2,13 +2,10 @@
 
 #include "verse_box.h"
 #include "win32/form1.h"
-#include "win32_common/script_text.h"
 #include "win32_common/unicode.h"
 #include "win32_common/window_look.h"
 
-#include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace win32 {
 

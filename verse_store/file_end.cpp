@@ -231,6 +231,14 @@ std::size_t afterlineend(std::string_view text, std::size_t at)
     return at + (text.substr(at, 2) == "\r\n" ? 2 : 1);
 }
 
+// Where the line that holds `at` starts, looking back no further than `from`, itself a line start.
+std::size_t linestart(std::string_view text, std::size_t from, std::size_t at)
+{
+    while (at > from && text[at - 1] != '\r' && text[at - 1] != '\n')
+        --at;
+    return at;
+}
+
 // The last place in `text`, which starts somewhere inside the file, where the reader is at the
 // start of a record whatever came before `text`: after a line that holds a quote and does not
 // open a verse (such a line closes any verse still open, or is a record of its own), or at a
@@ -244,6 +252,10 @@ std::optional<std::size_t> settledstart(std::string_view text)
     std::optional<std::size_t> settled;
     std::size_t runstart = afterlineend(text, first);
     for (std::size_t at = runstart;;) {
+        // Lines without a quote only carry the run on: the last line start before the next quote
+        // settles whatever any of them would.
+        const std::size_t nextquote = text.find('"', at);
+        at = linestart(text, at, nextquote == std::string_view::npos ? text.size() : nextquote);
         if (at - runstart > RecordReader::quotereach)
             settled = at;
         if (at == text.size())

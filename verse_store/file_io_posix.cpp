@@ -256,12 +256,13 @@ std::error_code SystemFile::trylock(bool& locked)
     return {};
 }
 
-bool SystemFile::stillatname() const
+bool SystemFile::stillatname()
 {
     struct stat mine;
     struct stat atname;
     if (::fstat(fd_, &mine) != 0)
         return true;
+    stamp_ = stampfrom(mine);
     if (mine.st_nlink == 0)
         return false;
     if (::stat(path_.c_str(), &atname) != 0)

@@ -318,8 +318,13 @@ std::error_code SystemFile::trylock(bool& locked)
     return lasterror();
 }
 
-bool SystemFile::stillatname() const
+bool SystemFile::stillatname()
 {
+    FileStamp mine;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (stampof(handle_, mine, info))
+        return true;
+    stamp_ = mine;
     FILE_STANDARD_INFO standard;
     if (!GetFileInformationByHandleEx(handle_, FileStandardInfo, &standard, sizeof standard))
         return true;
@@ -328,10 +333,8 @@ bool SystemFile::stillatname() const
     const ScopedHandle atname = openhandle(path_, FILE_READ_ATTRIBUTES, shareall, OPEN_EXISTING);
     if (!atname)
         return GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND;
-    FileStamp mine;
     FileStamp now;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (stampof(handle_, mine, info) || stampof(atname.get(), now, info))
+    if (stampof(atname.get(), now, info))
         return true;
     return mine.device == now.device && mine.file == now.file;
 }

@@ -35,7 +35,7 @@ const KnownRuns::Run* KnownRuns::find(std::uint64_t start, bool blank) const
 {
     const std::size_t at = place({start, !blank});
     return at < runs_.size() && runs_[at].first == Start{start, !blank} ? &runs_[at].second
-                                                                       : nullptr;
+                                                                        : nullptr;
 }
 
 void KnownRuns::remember(std::uint64_t start, const Run& run)

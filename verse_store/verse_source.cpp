@@ -201,10 +201,10 @@ constexpr int lockattempts = 3;
 // at the name, or wrote to it without the lock, between the Add's look at its end and its write.
 constexpr int writeattempts = 3;
 
-// The file at the name, locked for writing. One that was removed or replaced while this waited
-// for the lock (another Add that failed took back the file it made; a script moved a new file
-// over it) is let go, and the one now at the name taken instead: a verse written to it would be
-// lost.
+// The file at the name, locked for writing, with its stamp as it stands under the lock. One that
+// was removed or replaced while this waited for the lock (another Add that failed took back the
+// file it made; a script moved a new file over it) is let go, and the one now at the name taken
+// instead: a verse written to it would be lost.
 SystemFile lockedatname(const std::string& path, const LockWait& wait, std::error_code& error)
 {
     for (int attempt = 0; attempt < lockattempts; ++attempt) {
@@ -326,9 +326,7 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
             continue;
         }
         // Under the writers' lock no other writer of ours runs between the look at the end and
-        // the write.
-        if (!error)
-            error = file.restamp();
+        // the write. The stamp is the one taken when the file was found still at its name.
         const FileStamp before = file.stamp();
         const bool readingcurrent = !error && reading_ && reading_->source.file().stamp() == before;
         const std::string bytes =
@@ -356,15 +354,15 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
         }
         // Another program that writes without the lock may have written just before the verse,
         // or just after it: after it is no harm. Grown by the verse alone, the file holds it.
-        const bool grownbyverse =
-            !file.restamp() && file.stamp().size == before.size + bytes.size();
+        const bool atname = file.stillatname();
+        const bool grownbyverse = file.stamp().size == before.size + bytes.size();
         const Landed landed = grownbyverse ? Landed{.known = true, .own = bytes.size()}
                                            : landedin(file, file_, before.size, bytes);
         if (landed.known && landed.own < bytes.size())
             throw VerseFileError("append to", file_, versefile_errc::changed,
                                  "Part of the verse stays at its end, after what the other program "
                                  "wrote, and may not read as it was typed.");
-        if (file.stillatname())
+        if (atname)
             return;
     }
     throw VerseFileError("append to", file_, versefile_errc::replaced);

@@ -1,6 +1,8 @@
 // Two programs adding verses to one file at once: every record arrives whole, none is lost.
 
+#include "child_process.h"
 #include "numbered_verse.h"
+#include "run_writer.h"
 #include "verse_folder.h"
 #include "verse_source.h"
 
@@ -8,81 +10,18 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <spawn.h>
-#include <sys/wait.h>
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The verse_writer program beside this test.
-fs::path verse_writer()
+// A verse_writer of its own, running with `arguments`.
+ChildProcess startwriter(std::vector<std::string> arguments)
 {
-#ifdef _WIN32
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(self).parent_path() / "verse_writer.exe";
-#else
-    return fs::canonical("/proc/self/exe").parent_path() / "verse_writer";
-#endif
+    return ChildProcess({.program = besideself("verse_writer"), .arguments = std::move(arguments)});
 }
-
-// A running verse_writer.
-class Writer
-{
-public:
-    explicit Writer(const std::vector<std::string>& arguments)
-    {
-#ifdef _WIN32
-        std::wstring command = L"\"" + verse_writer().wstring() + L"\"";
-        for (const std::string& argument : arguments)
-            command += L" \"" + fs::path(argument).wstring() + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   nullptr, &startup, &process));
-        CloseHandle(process.hThread);
-        process_ = process.hProcess;
-#else
-        const std::string program = verse_writer().string();
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-#endif
-    }
-
-    // Waits for it to end; its exit status.
-    int wait()
-    {
-#ifdef _WIN32
-        WaitForSingleObject(process_, INFINITE);
-        DWORD status = 1;
-        GetExitCodeProcess(process_, &status);
-        CloseHandle(process_);
-        return static_cast<int>(status);
-#else
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-#endif
-    }
-
-private:
-#ifdef _WIN32
-    HANDLE process_ = nullptr;
-#else
-    pid_t pid_ = 0;
-#endif
-};
 
 using ConcurrentWrites = VerseFolder;
 
@@ -98,8 +37,10 @@ TEST_F(ConcurrentWrites, TwoProgramsAppendingAtOnceLeaveEveryRecordWhole)
     const int count = 1000;
 #endif
     writebytes(file, "\"first\"\r\n");
-    Writer one({"appendmany", file.string(), std::to_string(count), size, "one"});
-    Writer two({"appendmany", file.string(), std::to_string(count), size, "two"});
+    ChildProcess one =
+        startwriter({"appendmany", file.string(), std::to_string(count), size, "one"});
+    ChildProcess two =
+        startwriter({"appendmany", file.string(), std::to_string(count), size, "two"});
     EXPECT_EQ(one.wait(), 0);
     EXPECT_EQ(two.wait(), 0);
 
@@ -133,8 +74,8 @@ TEST_F(ConcurrentWrites, TwoProgramsBuildingAtOnceBothSucceedAndLeaveOneWholeFil
     const std::string defaults = readbytes(fs::path(ORLINDE_TEST_DATA) / "default_prayerv.txt");
     for (int round = 0; round < rounds; ++round) {
         fs::remove(file);
-        Writer one({"build", file.string()});
-        Writer two({"build", file.string()});
+        ChildProcess one = startwriter({"build", file.string()});
+        ChildProcess two = startwriter({"build", file.string()});
         ASSERT_EQ(one.wait(), 0) << "round " << round;
         ASSERT_EQ(two.wait(), 0) << "round " << round;
         ASSERT_EQ(readbytes(file), defaults) << "round " << round;

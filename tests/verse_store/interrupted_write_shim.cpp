@@ -4,7 +4,8 @@
 // once that writer has finished or found the file locked: the shim, preloaded into it too, says so
 // by creating the file $ORLINDE_SHIM_BLOCKED.
 
-#include <dlfcn.h>
+#include "shim_support.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-using WriteFunction = ssize_t (*)(int, const void*, size_t);
 
 void runsecondwriter()
 {
@@ -56,8 +55,8 @@ void runsecondwriter()
 
 extern "C" int flock(int fd, int operation)
 {
-    static const auto real = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
-    const int result = real(fd, operation);
+    const auto next = shim::real<&::flock>("flock");
+    const int result = next(fd, operation);
     const int error = errno;
     const char* blocked = std::getenv("ORLINDE_SHIM_BLOCKED");
     if (result != 0 && error == EWOULDBLOCK && blocked)
@@ -68,18 +67,17 @@ extern "C" int flock(int fd, int operation)
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t size)
 {
-    static const auto real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
+    const auto next = shim::real<&::write>("write");
     static int failing = -1;
     if (fd == failing) {
         errno = ENOSPC;
         return -1;
     }
-    const char* mark = std::getenv("ORLINDE_SHIM_MARK");
-    if (failing < 0 && mark && *mark && memmem(buffer, size, mark, std::strlen(mark))) {
+    if (failing < 0 && shim::holdsmark(buffer, size)) {
         failing = fd;
-        const ssize_t written = real(fd, buffer, size / 2);
+        const ssize_t written = next(fd, buffer, size / 2);
         runsecondwriter();
         return written;
     }
-    return real(fd, buffer, size);
+    return next(fd, buffer, size);
 }

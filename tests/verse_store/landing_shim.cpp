@@ -8,11 +8,14 @@
 //   other_after      another program appends $ORLINDE_LANDING_OTHER just after the write
 //   part_other_after $ORLINDE_LANDING_KEEP bytes land, another program appends after them, then
 //                    the write fails
-//   short_then_rest  the write takes $ORLINDE_LANDING_KEEP bytes and says so; the next takes the
-//   rest part_replaced    $ORLINDE_LANDING_KEEP bytes land, another program puts a new file holding
+//   short_then_rest  the write takes $ORLINDE_LANDING_KEEP bytes and says so, the next the rest
+//   replaced_after   another program puts a new file holding $ORLINDE_LANDING_OTHER at the name
+//                    just after the write
+//   part_replaced    $ORLINDE_LANDING_KEEP bytes land, another program puts a new file holding
 //                    $ORLINDE_LANDING_OTHER at the name, then the write fails
 
-#include <dlfcn.h>
+#include "shim_support.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,23 +23,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace {
 
-using WriteFunction = ssize_t (*)(int, const void*, size_t);
-using FsyncFunction = int (*)(int);
+using shim::setting;
 
 int marked = -1;
 off_t endbeforewrite = 0;
-
-std::string_view setting(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 std::size_t keep()
 {
@@ -48,9 +43,9 @@ void otherprogramappends()
 {
     const std::string_view other = setting("ORLINDE_LANDING_OTHER");
     const int fd = ::open(std::getenv("ORLINDE_SHIM_FILE"), O_WRONLY | O_APPEND | O_CLOEXEC);
-    static const auto real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
+    const auto next = shim::real<&::write>("write");
     if (fd >= 0) {
-        static_cast<void>(real(fd, other.data(), other.size()));
+        static_cast<void>(next(fd, other.data(), other.size()));
         ::close(fd);
     }
 }
@@ -61,10 +56,10 @@ void otherprogramreplaces()
     const std::string name = std::getenv("ORLINDE_SHIM_FILE");
     const std::string building = name + ".other";
     const std::string_view other = setting("ORLINDE_LANDING_OTHER");
-    static const auto real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
+    const auto next = shim::real<&::write>("write");
     const int fd = ::open(building.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        static_cast<void>(real(fd, other.data(), other.size()));
+        static_cast<void>(next(fd, other.data(), other.size()));
         ::close(fd);
         ::rename(building.c_str(), name.c_str());
     }
@@ -74,19 +69,18 @@ void otherprogramreplaces()
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t size)
 {
-    static const auto real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
-    const std::string_view mark = setting("ORLINDE_SHIM_MARK");
-    if (marked >= 0 || mark.empty() || !memmem(buffer, size, mark.data(), mark.size()))
-        return real(fd, buffer, size);
+    const auto next = shim::real<&::write>("write");
+    if (marked >= 0 || !shim::holdsmark(buffer, size))
+        return next(fd, buffer, size);
     marked = fd;
     struct stat status;
     endbeforewrite = ::fstat(fd, &status) == 0 ? status.st_size : 0;
     const std::string_view landing = setting("ORLINDE_LANDING");
     if (landing == "short_then_rest")
-        return real(fd, buffer, keep());
+        return next(fd, buffer, keep());
     if (landing == "part_then_error" || landing == "part_other_after" ||
         landing == "part_replaced") {
-        static_cast<void>(real(fd, buffer, keep()));
+        static_cast<void>(next(fd, buffer, keep()));
         if (landing == "part_other_after")
             otherprogramappends();
         if (landing == "part_replaced")
@@ -95,11 +89,11 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size)
         return -1;
     }
     if (landing == "all_then_error") {
-        static_cast<void>(real(fd, buffer, size));
+        static_cast<void>(next(fd, buffer, size));
         errno = EIO;
         return -1;
     }
-    const ssize_t written = real(fd, buffer, size);
+    const ssize_t written = next(fd, buffer, size);
     if (landing == "other_after")
         otherprogramappends();
     if (landing == "replaced_after")
@@ -109,9 +103,9 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size)
 
 extern "C" int fsync(int fd)
 {
-    static const auto real = reinterpret_cast<FsyncFunction>(dlsym(RTLD_NEXT, "fsync"));
+    const auto next = shim::real<&::fsync>("fsync");
     if (fd != marked || setting("ORLINDE_LANDING") != "flush_drops")
-        return real(fd);
+        return next(fd);
     marked = -1;
     static_cast<void>(::ftruncate(fd, endbeforewrite + static_cast<off_t>(keep())));
     errno = EIO;

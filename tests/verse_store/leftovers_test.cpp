@@ -3,6 +3,7 @@
 // remove such names whose process is gone, as does removeleftovers, which an Add calls: nothing
 // else, however much it looks like one, and nothing a running process may still be writing.
 
+#include "child_process.h"
 #include "file_io.h"
 #include "run_writer.h"
 #include "verse_folder.h"
@@ -14,89 +15,20 @@
 #include <utility>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
 
-// A process of the test's own, which runs until it is ended. Its number stays taken until it is
-// let go: on Linux once it is waited for, on Windows once its handle is closed.
-class Child
+// A process of the test's own, which runs until it is ended.
+ChildProcess idle()
 {
-public:
-    Child()
-    {
 #ifdef _WIN32
-        // Never let run: it only has to be there.
-        std::wstring command = L"\"" + besideself("verse_writer").wstring() + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
-                                   CREATE_SUSPENDED, nullptr, nullptr, &startup, &started));
-        CloseHandle(started.hThread);
-        process_ = started.hProcess;
-        id_ = started.dwProcessId;
+    // Never let run: it only has to be there.
+    return ChildProcess({.program = besideself("verse_writer"), .suspended = true});
 #else
-        std::string sleep = "sleep";
-        std::string forever = "infinity";
-        char* argv[] = {sleep.data(), forever.data(), nullptr};
-        EXPECT_EQ(posix_spawnp(&pid_, "sleep", nullptr, nullptr, argv, environ), 0);
-        id_ = static_cast<unsigned long>(pid_);
+    return ChildProcess({.program = "sleep", .arguments = {"infinity"}});
 #endif
-    }
-    ~Child()
-    {
-        letgo();
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    unsigned long id() const
-    {
-        return id_;
-    }
-
-    // Ends it, and keeps its number taken until letgo.
-    void end()
-    {
-#ifdef _WIN32
-        if (process_ && TerminateProcess(process_, 0))
-            WaitForSingleObject(process_, INFINITE);
-#else
-        if (pid_ > 0)
-            ::kill(pid_, SIGKILL);
-#endif
-    }
-
-    // Ends it, and frees its number.
-    void letgo()
-    {
-        end();
-#ifdef _WIN32
-        if (process_)
-            CloseHandle(std::exchange(process_, nullptr));
-#else
-        if (pid_ > 0)
-            ::waitpid(std::exchange(pid_, 0), nullptr, 0);
-#endif
-    }
-
-private:
-#ifdef _WIN32
-    HANDLE process_ = nullptr;
-#else
-    pid_t pid_ = 0;
-#endif
-    unsigned long id_ = 0;
-};
+}
 
 std::string building(unsigned long process, const std::string& file = "prayerv.txt")
 {
@@ -127,11 +59,11 @@ TEST_F(Leftovers, OnlyBuildingNamesOfProcessesThatAreGoneAreRemoved)
     };
     for (const auto& [way, removeleftovers] : ways) {
         SCOPED_TRACE(way);
-        Child ended;
+        ChildProcess ended = idle();
         ended.letgo();
-        Child endedtoo;
+        ChildProcess endedtoo = idle();
         endedtoo.letgo();
-        Child running;
+        ChildProcess running = idle();
         std::vector<Leftover> leftovers = {
             {building(ended.id()), true},
             {building(running.id()), false},
@@ -145,11 +77,11 @@ TEST_F(Leftovers, OnlyBuildingNamesOfProcessesThatAreGoneAreRemoved)
         };
 #ifdef _WIN32
         // Ended, though a handle on it keeps its number taken.
-        Child held;
+        ChildProcess held = idle();
         held.end();
         leftovers.push_back({building(held.id()), true});
 #else
-        Child linked;
+        ChildProcess linked = idle();
         linked.letgo();
         // A link is never followed: neither it nor what it links to goes.
         leftovers.push_back({"target.txt", false});

@@ -4,8 +4,8 @@
 // refusals.h).
 
 #include "refusals.h"
+#include "shim_support.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,11 +18,6 @@
 #include <string>
 
 namespace {
-
-template <typename Function> Function real(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
 
 // Whether `what` is to fail now; errno is set when it is.
 bool refuses(const std::string& what)
@@ -61,7 +56,7 @@ bool isfolder(int fd)
 
 extern "C" int open(const char* path, int flags, ...)
 {
-    static const auto next = real<int (*)(const char*, int, ...)>("open");
+    const auto next = shim::real<&::open>("open");
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
         va_list arguments;
@@ -83,8 +78,7 @@ extern "C" int open(const char* path, int flags, ...)
 extern "C" int renameat2(int fromfolder, const char* from, int tofolder, const char* to,
                          unsigned int flags) noexcept
 {
-    static const auto next =
-        real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    const auto next = shim::real<&::renameat2>("renameat2");
     if ((flags & RENAME_NOREPLACE) != 0 && refuses("noreplace"))
         return -1;
     return next(fromfolder, from, tofolder, to, flags);
@@ -92,32 +86,32 @@ extern "C" int renameat2(int fromfolder, const char* from, int tofolder, const c
 
 extern "C" int link(const char* from, const char* to) noexcept
 {
-    static const auto next = real<int (*)(const char*, const char*)>("link");
+    const auto next = shim::real<&::link>("link");
     return refuses("link") ? -1 : next(from, to);
 }
 
 extern "C" int linkat(int fromfolder, const char* from, int tofolder, const char* to,
                       int flags) noexcept
 {
-    static const auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    const auto next = shim::real<&::linkat>("linkat");
     return refuses("link") ? -1 : next(fromfolder, from, tofolder, to, flags);
 }
 
 extern "C" int flock(int fd, int operation) noexcept
 {
-    static const auto next = real<int (*)(int, int)>("flock");
+    const auto next = shim::real<&::flock>("flock");
     return refuses("flock") ? -1 : next(fd, operation);
 }
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t size)
 {
-    static const auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
+    const auto next = shim::real<&::write>("write");
     return fd == madeatname && refuses("writeatname") ? -1 : next(fd, buffer, size);
 }
 
 extern "C" int fsync(int fd)
 {
-    static const auto next = real<int (*)(int)>("fsync");
+    const auto next = shim::real<&::fsync>("fsync");
     if (fd == madeatname && refusals::meddling("takename"))
         takename();
     if ((fd == madeatname && refuses("flushatname")) || (isfolder(fd) && refuses("flushfolder")))
@@ -127,7 +121,7 @@ extern "C" int fsync(int fd)
 
 extern "C" int close(int fd)
 {
-    static const auto next = real<int (*)(int)>("close");
+    const auto next = shim::real<&::close>("close");
     if (fd == madeatname)
         madeatname = -1;
     return next(fd);

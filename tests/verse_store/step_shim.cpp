@@ -2,9 +2,9 @@
 // that touch the verse file and, at those ORLINDE_STEP_FAULTS names, makes one fail, makes a write
 // stop short, or lets another program change the file just before it (see step_faults.h).
 
+#include "shim_support.h"
 #include "step_faults.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,11 +16,6 @@
 namespace {
 
 using stepfaults::Action;
-
-template <typename Function> Function real(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
 
 stepfaults::Steps& steps()
 {
@@ -41,7 +36,7 @@ bool failsnow(const char* call)
 
 extern "C" int open(const char* path, int flags, ...)
 {
-    static const auto next = real<int (*)(const char*, int, ...)>("open");
+    const auto next = shim::real<&::open>("open");
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0) {
         va_list arguments;
@@ -54,37 +49,37 @@ extern "C" int open(const char* path, int flags, ...)
 
 extern "C" int fstat(int fd, struct stat* status) noexcept
 {
-    static const auto next = real<int (*)(int, struct stat*)>("fstat");
+    const auto next = shim::real<&::fstat>("fstat");
     return failsnow("fstat") ? -1 : next(fd, status);
 }
 
 extern "C" int stat(const char* path, struct stat* status) noexcept
 {
-    static const auto next = real<int (*)(const char*, struct stat*)>("stat");
+    const auto next = shim::real<&::stat>("stat");
     return failsnow("stat") ? -1 : next(path, status);
 }
 
 extern "C" int lstat(const char* path, struct stat* status) noexcept
 {
-    static const auto next = real<int (*)(const char*, struct stat*)>("lstat");
+    const auto next = shim::real<&::lstat>("lstat");
     return failsnow("lstat") ? -1 : next(path, status);
 }
 
 extern "C" int flock(int fd, int operation) noexcept
 {
-    static const auto next = real<int (*)(int, int)>("flock");
+    const auto next = shim::real<&::flock>("flock");
     return failsnow("flock") ? -1 : next(fd, operation);
 }
 
 extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset)
 {
-    static const auto next = real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    const auto next = shim::real<&::pread>("pread");
     return failsnow("pread") ? -1 : next(fd, buffer, size, offset);
 }
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t size)
 {
-    static const auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
+    const auto next = shim::real<&::write>("write");
     switch (steps().next("write")) {
     case Action::fail:
         errno = ENOSPC;
@@ -102,24 +97,24 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size)
 
 extern "C" int fsync(int fd)
 {
-    static const auto next = real<int (*)(int)>("fsync");
+    const auto next = shim::real<&::fsync>("fsync");
     return failsnow("fsync") ? -1 : next(fd);
 }
 
 extern "C" int ftruncate(int fd, off_t size) noexcept
 {
-    static const auto next = real<int (*)(int, off_t)>("ftruncate");
+    const auto next = shim::real<&::ftruncate>("ftruncate");
     return failsnow("ftruncate") ? -1 : next(fd, size);
 }
 
 extern "C" int close(int fd)
 {
-    static const auto next = real<int (*)(int)>("close");
+    const auto next = shim::real<&::close>("close");
     return failsnow("close") ? -1 : next(fd);
 }
 
 extern "C" int unlink(const char* path) noexcept
 {
-    static const auto next = real<int (*)(const char*)>("unlink");
+    const auto next = shim::real<&::unlink>("unlink");
     return failsnow("unlink") ? -1 : next(path);
 }

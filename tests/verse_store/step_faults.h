@@ -242,4 +242,11 @@ private:
     std::map<std::string, long> calls_;
 };
 
+// The calls of this process counted so far, by the seam that stands in for them.
+inline Steps& steps()
+{
+    static Steps counted;
+    return counted;
+}
+
 } // namespace stepfaults

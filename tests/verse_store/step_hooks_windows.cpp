@@ -14,12 +14,7 @@
 namespace {
 
 using stepfaults::Action;
-
-stepfaults::Steps& steps()
-{
-    static stepfaults::Steps counted;
-    return counted;
-}
+using stepfaults::steps;
 
 // Counts the call; ends the writer at a planted kill; true when it is to fail.
 bool failsnow(const char* call)

@@ -16,12 +16,7 @@
 namespace {
 
 using stepfaults::Action;
-
-stepfaults::Steps& steps()
-{
-    static stepfaults::Steps counted;
-    return counted;
-}
+using stepfaults::steps;
 
 // Counts the call; true when it is to fail, with errno set as a failing disk sets it.
 bool failsnow(const char* call)

@@ -5,6 +5,7 @@
 // writer's own kernel32 imports on Windows: an Add and the start-up's build still work, and a
 // failure that is no such lack still fails, naming its reason, and leaves nothing of its own.
 
+#include "child_process.h"
 #include "file_io.h"
 #include "refusals.h"
 #include "run_writer.h"
@@ -22,11 +23,8 @@
 #include <windows.h>
 #else
 #include <chrono>
-#include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #endif
@@ -308,15 +306,9 @@ TEST_F(LackingFileSystems, ALockAnotherProgramHoldsIsStillWaitedFor)
     // Held once a lock of this process's own cannot be had.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    std::string flock = "flock";
-    std::string nofork = "--no-fork";
-    std::string name = utf8(file);
-    std::string sleep = "sleep";
-    std::string forever = "infinity";
-    char* argv[] = {flock.data(), nofork.data(),  name.data(),
-                    sleep.data(), forever.data(), nullptr};
-    pid_t holder = 0;
-    ASSERT_EQ(posix_spawnp(&holder, "flock", nullptr, nullptr, argv, environ), 0);
+    ChildProcess holder(
+        {.program = "flock", .arguments = {"--no-fork", utf8(file), "sleep", "infinity"}});
+    ASSERT_NE(holder.id(), 0u) << "flock could not be started";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool held = false;
     while (!held && std::chrono::steady_clock::now() < deadline) {
@@ -329,8 +321,7 @@ TEST_F(LackingFileSystems, ALockAnotherProgramHoldsIsStillWaitedFor)
     ::close(fd);
     EXPECT_TRUE(held) << "flock never took the lock";
     const Finished finished = run({"append", utf8(file), verse}, {});
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    holder.letgo();
     EXPECT_EQ(finished.status, 1) << finished.said;
     EXPECT_NE(finished.said.find("in use"), std::string::npos) << finished.said;
     EXPECT_EQ(readbytes(file), old);

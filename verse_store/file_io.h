@@ -109,9 +109,9 @@ public:
     // write at the end stands alone.
     std::error_code trylock(bool& locked);
     // Whether the file is still the one at its name: false only when it was removed, or another
-    // file stands at the name now. When the system cannot tell, it is taken to be. The stamp is
-    // taken anew on the way, where the system gives it.
-    bool stillatname();
+    // file stands at the name now. When the system cannot tell, it is taken to be. Asks only about
+    // the name: which file this is comes from the stamp.
+    bool stillatname() const;
     // One write of all of `bytes` at the end of the file, wherever another writer left it;
     // `written` says how many of them went in, also when it fails.
     std::error_code append(std::string_view bytes, std::uint64_t& written);

@@ -256,18 +256,14 @@ std::error_code SystemFile::trylock(bool& locked)
     return {};
 }
 
-bool SystemFile::stillatname()
+bool SystemFile::stillatname() const
 {
-    struct stat mine;
+    // A file removed from its name has no other: none stands there, or another file does.
     struct stat atname;
-    if (::fstat(fd_, &mine) != 0)
-        return true;
-    stamp_ = stampfrom(mine);
-    if (mine.st_nlink == 0)
-        return false;
     if (::stat(path_.c_str(), &atname) != 0)
         return errno != ENOENT && errno != ENOTDIR;
-    return atname.st_dev == mine.st_dev && atname.st_ino == mine.st_ino;
+    const FileStamp there = stampfrom(atname);
+    return there.device == stamp_.device && there.file == stamp_.file;
 }
 
 std::error_code SystemFile::restamp()

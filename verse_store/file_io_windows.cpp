@@ -318,13 +318,8 @@ std::error_code SystemFile::trylock(bool& locked)
     return lasterror();
 }
 
-bool SystemFile::stillatname()
+bool SystemFile::stillatname() const
 {
-    FileStamp mine;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (stampof(handle_, mine, info))
-        return true;
-    stamp_ = mine;
     FILE_STANDARD_INFO standard;
     if (!GetFileInformationByHandleEx(handle_, FileStandardInfo, &standard, sizeof standard))
         return true;
@@ -333,10 +328,11 @@ bool SystemFile::stillatname()
     const ScopedHandle atname = openhandle(path_, FILE_READ_ATTRIBUTES, shareall, OPEN_EXISTING);
     if (!atname)
         return GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND;
-    FileStamp now;
-    if (stampof(atname.get(), now, info))
+    FileStamp there;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (stampof(atname.get(), there, info))
         return true;
-    return mine.device == now.device && mine.file == now.file;
+    return there.device == stamp_.device && there.file == stamp_.file;
 }
 
 std::error_code SystemFile::restamp()

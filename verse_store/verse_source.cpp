@@ -211,6 +211,8 @@ SystemFile lockedatname(const std::string& path, const LockWait& wait, std::erro
         SystemFile file(path, SystemFile::Mode::append, error);
         if (!error)
             error = file.lock(wait);
+        if (!error)
+            error = file.restamp();
         if (error || file.stillatname())
             return file;
     }
@@ -326,7 +328,7 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
             continue;
         }
         // Under the writers' lock no other writer of ours runs between the look at the end and
-        // the write. The stamp is the one taken when the file was found still at its name.
+        // the write.
         const FileStamp before = file.stamp();
         const bool readingcurrent = !error && reading_ && reading_->source.file().stamp() == before;
         const std::string bytes =
@@ -354,15 +356,15 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
         }
         // Another program that writes without the lock may have written just before the verse,
         // or just after it: after it is no harm. Grown by the verse alone, the file holds it.
-        const bool atname = file.stillatname();
-        const bool grownbyverse = file.stamp().size == before.size + bytes.size();
+        const bool grownbyverse =
+            !file.restamp() && file.stamp().size == before.size + bytes.size();
         const Landed landed = grownbyverse ? Landed{.known = true, .own = bytes.size()}
                                            : landedin(file, file_, before.size, bytes);
         if (landed.known && landed.own < bytes.size())
             throw VerseFileError("append to", file_, versefile_errc::changed,
                                  "Part of the verse stays at its end, after what the other program "
                                  "wrote, and may not read as it was typed.");
-        if (atname)
+        if (file.stillatname())
             return;
     }
     throw VerseFileError("append to", file_, versefile_errc::replaced);

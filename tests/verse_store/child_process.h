@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -94,8 +95,22 @@ inline std::wstring environmentwith(const Settings& settings)
 inline std::wstring commandline(const Starting& start)
 {
     std::wstring command = L"\"" + start.program.wstring() + L"\"";
-    for (const std::string& argument : start.arguments)
-        command += L" \"" + orlinde::widen(argument) + L"\"";
+    for (const std::string& argument : start.arguments) {
+        // As the C runtime splits a command line: backslashes count only before a quote, where
+        // each stands doubled, and a quote of the argument's own has one before it.
+        command += L" \"";
+        std::size_t backslashes = 0;
+        for (const wchar_t c : orlinde::widen(argument)) {
+            if (c == L'\\') {
+                ++backslashes;
+                continue;
+            }
+            command.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+            backslashes = 0;
+            command += c;
+        }
+        command.append(backslashes * 2, L'\\') += L'"';
+    }
     return command;
 }
 
@@ -274,8 +289,13 @@ inline int ChildProcess::wait()
     if (pid_ <= 0)
         return -1;
     int status = 0;
-    if (::waitpid(std::exchange(pid_, 0), &status, 0) < 0)
+    pid_t waited;
+    do
+        waited = ::waitpid(pid_, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    if (waited < 0)
         return -1;
+    pid_ = 0;
     constexpr int signalled = 128;
     return WIFEXITED(status) ? WEXITSTATUS(status) : signalled + WTERMSIG(status);
 }

@@ -303,12 +303,12 @@ TEST_F(LackingFileSystems, WhatTheDiskLacksIsDoneWithoutAndWhatFailsStillFails)
 TEST_F(LackingFileSystems, ALockAnotherProgramHoldsIsStillWaitedFor)
 {
     writebytes(file, old);
-    // Held once a lock of this process's own cannot be had.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
     ChildProcess holder(
         {.program = "flock", .arguments = {"--no-fork", utf8(file), "sleep", "infinity"}});
     ASSERT_NE(holder.id(), 0u) << "flock could not be started";
+    // Held once a lock of this process's own cannot be had.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool held = false;
     while (!held && std::chrono::steady_clock::now() < deadline) {

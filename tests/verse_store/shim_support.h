@@ -13,12 +13,14 @@
 namespace shim {
 
 // The C library's own `name`, of the type of the shim's `function` that stands in for it: looked
-// up once.
+// up once, by each shim for itself, as another may be preloaded beside it.
+namespace {
 template <auto function> auto real(const char* name)
 {
     static const auto found = reinterpret_cast<decltype(function)>(dlsym(RTLD_NEXT, name));
     return found;
 }
+} // namespace
 
 // The environment's value for `name`; empty when it has none.
 inline std::string_view setting(const char* name)

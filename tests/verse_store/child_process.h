@@ -288,14 +288,16 @@ inline int ChildProcess::wait()
 {
     if (pid_ <= 0)
         return -1;
+    // Its number is let go whatever the wait answers: a later end must never signal a process
+    // that took the number over.
+    const pid_t child = std::exchange(pid_, 0);
     int status = 0;
     pid_t waited;
     do
-        waited = ::waitpid(pid_, &status, 0);
+        waited = ::waitpid(child, &status, 0);
     while (waited < 0 && errno == EINTR);
     if (waited < 0)
         return -1;
-    pid_ = 0;
     constexpr int signalled = 128;
     return WIFEXITED(status) ? WEXITSTATUS(status) : signalled + WTERMSIG(status);
 }

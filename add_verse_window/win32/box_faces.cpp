@@ -27,6 +27,7 @@ std::wstring BoxFaces::update(HDC dc, std::wstring text)
         --back;
     count(dc, std::wstring_view(text_).substr(front, text_.size() - back - front), -1);
     count(dc, std::wstring_view(text).substr(front, text.size() - back - front), 1);
+    changed_ = {front, text.size() - back};
     text_ = std::move(text);
     // Of faces needed as much, the first by name: the same whatever order the text came in.
     const auto most =
@@ -40,6 +41,13 @@ void BoxFaces::clear()
 {
     text_.clear();
     needed_.clear();
+    changed_ = {};
+}
+
+std::size_t BoxFaces::facesneeded() const
+{
+    return static_cast<std::size_t>(std::count_if(
+        needed_.begin(), needed_.end(), [](const auto& face) { return face.second > 0; }));
 }
 
 void BoxFaces::count(HDC dc, std::wstring_view part, long long sign)

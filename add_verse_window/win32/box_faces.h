@@ -22,6 +22,13 @@ public:
     // Forgets the text, as for a new font.
     void clear();
 
+    // How many faces some unit needs.
+    std::size_t facesneeded() const;
+
+    // The stretch of the last text that differs from the one before, with the characters around
+    // it that the change may lay out anew: [first, second).
+    std::pair<std::size_t, std::size_t> changed() const { return changed_; }
+
     // Each face with how many units need it; faces no unit needs any more may be listed with 0.
     const std::vector<std::pair<std::wstring, long long>>& needed() const { return needed_; }
 
@@ -29,6 +36,7 @@ private:
     void count(HDC dc, std::wstring_view part, long long sign);
 
     std::wstring text_;
+    std::pair<std::size_t, std::size_t> changed_;
     std::vector<std::pair<std::wstring, long long>> needed_;
 };
 

@@ -24,6 +24,9 @@ constexpr char cutmessage[] =
     "The box holds at most 131072 characters: the rest of the text was left out.";
 static_assert(versebox::limit == 131072);
 
+// Sent to the window itself, for refitbox.
+constexpr UINT refit = WM_APP + 2;
+
 } // namespace
 
 Form2::Form2(orlinde::VerseSource& verses, Form1& form1, Desktop desktop, const DpiCalls& dpicalls)
@@ -118,17 +121,72 @@ void Form2::focus(HWND control)
 }
 
 // The system's font for boxes, unless the text holds characters it lacks that the box does not
-// find a font for itself: then the font that has the most of them, at the same size. The box
-// draws in one font, and finds fonts itself only for the scripts the system shapes (Hebrew,
+// find a font for itself: then the font that has the most of them, at the same size. The plain
+// box draws in one font, and finds fonts itself only for the scripts the system shapes (Hebrew,
 // Arabic, Thai and the like); with that font it shows those, the rest and the stand-in's at once.
+// A text that needs two stand-ins goes in the rich box, each stretch in its own face.
 void Form2::fitboxfont(std::wstring text)
 {
+    if (versebox::isrich(Text1)) {
+        postrefit();
+        return;
+    }
     std::wstring face;
     {
         const ScopedDC dc(CreateCompatibleDC(nullptr));
         SelectObject(dc.get(), paint().controls());
         face = boxfaces_.update(dc.get(), std::move(text));
     }
+    if (boxfaces_.facesneeded() > 1 && versebox::richavailable())
+        postrefit();
+    else
+        usefacefor(face);
+}
+
+// The box may be in the middle of the message that changed its text: a box of the other kind
+// takes its place, and the rich one takes its faces, once that message is done.
+void Form2::postrefit()
+{
+    if (!refitposted_)
+        refitposted_ = PostMessageW(handle(), refit, 0, 0);
+}
+
+void Form2::refitbox()
+{
+    refitposted_ = false;
+    const std::wstring text = windowtext(Text1);
+    const ScopedDC dc(CreateCompatibleDC(nullptr));
+    SelectObject(dc.get(), paint().controls());
+    std::wstring face = boxfaces_.update(dc.get(), text);
+    const bool rich = boxfaces_.facesneeded() > 1 && versebox::richavailable();
+    if (rich != versebox::isrich(Text1)) {
+        rebuildbox(rich);
+        face = boxfaces_.update(dc.get(), text);
+    }
+    if (!versebox::isrich(Text1)) {
+        usefacefor(face);
+        return;
+    }
+    const auto [from, to] = boxfaces_.changed();
+    versebox::setfaces(Text1, text, from, to,
+                       faceruns(dc.get(), std::wstring_view(text).substr(from, to - from)));
+}
+
+void Form2::rebuildbox(bool rich)
+{
+    const HWND made = versebox::rebuild(Text1, rich, paint().controls());
+    if (made == Text1)
+        return;
+    if (lastfocus_ == Text1)
+        lastfocus_ = made;
+    Text1 = made;
+    boxfont_.reset();
+    boxface_.clear();
+    boxfaces_.clear();
+}
+
+void Form2::usefacefor(const std::wstring& face)
+{
     if (face == boxface_)
         return;
     ScopedFont font;
@@ -147,7 +205,9 @@ void Form2::oncommand(WORD id, WORD code)
 {
     if (id == Ids::Text1 && code == EN_CHANGE) {
         std::wstring text = windowtext(Text1);
-        versebox::turnquotes(Text1, text);
+        // Text set anew in a rich box is in its own font throughout.
+        if (versebox::turnquotes(Text1, text) && versebox::isrich(Text1))
+            boxfaces_.clear();
         fitboxfont(std::move(text));
     } else if (id == Ids::Text1 && code == versebox::pastecut) {
         desktop_.showmessage(cutmessage);
@@ -178,6 +238,13 @@ LRESULT Form2::handlemessage(UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case versebox::willhold:
         fitboxfont(*reinterpret_cast<const std::wstring*>(lparam));
+        // A paste that needs the rich box goes straight into one: the plain box would lay the
+        // whole text out first, in a font that cannot show it.
+        if (refitposted_ && !versebox::isrich(Text1) && boxfaces_.facesneeded() > 1)
+            rebuildbox(true);
+        return 0;
+    case refit:
+        refitbox();
         return 0;
     case WM_CLOSE:
         // The frame's close button does what "Done" does, so a window is always left to use.

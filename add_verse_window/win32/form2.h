@@ -42,8 +42,15 @@ private:
     void returntomain();
     void focus(HWND control);
     void readyfortyping();
-    // Takes the font the box needs for `text`, all it holds or is about to.
+    // Takes the font the box needs for `text`, all it holds or is about to, when the box is of
+    // the plain kind and stays so; otherwise has the box fitted once it is done with its message.
     void fitboxfont(std::wstring text);
+    // Gives the box the kind, fonts or faces its text needs; see versebox::rebuild.
+    void refitbox();
+    // Puts a box of the rich kind, or of the plain one, in the box's place.
+    void rebuildbox(bool rich);
+    void postrefit();
+    void usefacefor(const std::wstring& face);
     void oncommand(WORD id, WORD code);
 
     Form1& form1_;
@@ -53,6 +60,7 @@ private:
     ScopedFont boxfont_;
     // The face of `boxfont_`; empty while the box has the system's font.
     std::wstring boxface_;
+    bool refitposted_ = false;
     HWND Label1 = nullptr;
     HWND Text1 = nullptr;
     HWND Command1 = nullptr;

@@ -1,12 +1,17 @@
 #include "verse_box.h"
 
+#include "rich_text.h"
 #include "win32_common/character_breaks.h"
 #include "win32_common/scoped_handles.h"
 #include "win32_common/subclass.h"
 #include "win32_common/unicode.h"
 #include "win32_common/window_look.h"
 
+#include <richedit.h>
+
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +21,12 @@ namespace {
 
 constexpr wchar_t doublequote = L'"';
 constexpr wchar_t apostrophe = L'\'';
+constexpr wchar_t richclass[] = L"RICHEDIT50W";
+constexpr DWORD style = WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+// The rich box keeps its scroll bar when the text fits, as the plain one does, and takes no drop:
+// one would bring rich text in past the paste's checks.
+constexpr DWORD richstyle = style | ES_DISABLENOSCROLL | ES_NOOLEDRAGDROP;
+constexpr DWORD exstyle = WS_EX_CLIENTEDGE;
 
 void withoutdoublequotes(std::wstring& text)
 {
@@ -40,6 +51,26 @@ std::size_t cutpoint(std::wstring_view text, std::size_t room)
     return cut;
 }
 
+// Where `at`, a place in the box's text as the window reads it, stands in a rich box, which
+// counts each line's CR LF as one.
+LONG richplace(std::wstring_view text, std::size_t at)
+{
+    std::size_t place = at;
+    for (std::size_t i = 1; i < at; ++i)
+        if (text[i] == L'\n' && text[i - 1] == L'\r')
+            --place;
+    return static_cast<LONG>(place);
+}
+
+// Where `at`, a place in a rich box, stands in its text as the window reads it.
+std::size_t plainplace(std::wstring_view text, LONG at)
+{
+    std::size_t place = 0;
+    for (LONG counted = 0; counted < at && place < text.size(); ++counted)
+        place += text.substr(place, 2) == L"\r\n" ? 2 : 1;
+    return place;
+}
+
 void paste(HWND box)
 {
     std::wstring text;
@@ -54,21 +85,30 @@ void paste(HWND box)
         text = static_cast<const wchar_t*>(locked.data());
     }
     withoutdoublequotes(text);
+    // Places as the box counts them; a rich box counts each line's CR LF as one.
     DWORD start = 0;
     DWORD end = 0;
     SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const std::size_t room =
-        static_cast<std::size_t>(limit - GetWindowTextLengthW(box)) + (end - start);
+    std::wstring after = windowtext(box);
+    const bool rich = isrich(box);
+    const std::size_t held =
+        rich ? static_cast<std::size_t>(richplace(after, after.size())) : after.size();
+    const std::size_t room = static_cast<std::size_t>(limit) - held + (end - start);
     const bool cut = text.size() > room;
     if (cut)
         text.resize(cutpoint(text, room));
-    std::wstring after = windowtext(box);
-    after.replace(start, end - start, text);
-    SendMessageW(GetParent(box), willhold, 0, reinterpret_cast<LPARAM>(&after));
-    SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    const std::size_t from = rich ? plainplace(after, static_cast<LONG>(start)) : start;
+    const std::size_t to = rich ? plainplace(after, static_cast<LONG>(end)) : end;
+    after.replace(from, to - from, text);
+    const HWND parent = GetParent(box);
+    const int id = GetDlgCtrlID(box);
+    SendMessageW(parent, willhold, 0, reinterpret_cast<LPARAM>(&after));
+    // The window may have put a box of the other kind in this one's place for the text.
+    const HWND holder = GetDlgItem(parent, id);
+    SendMessageW(holder, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
     if (cut)
-        SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), pastecut),
-                     reinterpret_cast<LPARAM>(box));
+        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, pastecut),
+                     reinterpret_cast<LPARAM>(holder));
 }
 
 LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam)
@@ -82,6 +122,14 @@ LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_PASTE:
         paste(box);
         return 0;
+    case WM_KEYDOWN:
+        // The rich box pastes Ctrl+V and Shift+Insert itself, rich text and pictures too.
+        if (isrich(box) && ((wparam == 'V' && GetKeyState(VK_CONTROL) < 0) ||
+                            (wparam == VK_INSERT && GetKeyState(VK_SHIFT) < 0))) {
+            paste(box);
+            return 0;
+        }
+        break;
     case WM_GETDLGCODE: {
         // Tab into the box leaves the caret where it was, after the kept text, instead of
         // selecting all of it for the next key to replace.
@@ -96,30 +144,166 @@ LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam)
     return subclass::passon(box, message, wparam, lparam);
 }
 
+// Sets the box's limit, before any text goes in.
+void setlimit(HWND box, bool rich)
+{
+    if (rich)
+        SendMessageW(box, EM_EXLIMITTEXT, 0, limit);
+    else // The system's own limit is some 30,000 characters: a longer paste would be cut unsaid.
+        SendMessageW(box, EM_SETLIMITTEXT, limit, 0);
+}
+
+// The box's own handling of its text and keys, and EN_CHANGE from the rich kind too.
+void prepare(HWND box, bool rich)
+{
+    if (rich)
+        SendMessageW(box, EM_SETEVENTMASK, 0, ENM_CHANGE);
+    subclass::take(box, procedure);
+}
+
+// Puts `text` in a rich box as plain text, which a text that starts as rich text would not be
+// if it were set as the window's text.
+void setplaintext(HWND box, const std::wstring& text)
+{
+    struct Source
+    {
+        const wchar_t* next;
+        std::size_t left;
+    } source{text.data(), text.size() * sizeof(wchar_t)};
+    EDITSTREAM stream{};
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
+    stream.pfnCallback = [](DWORD_PTR cookie, LPBYTE buffer, LONG room, LONG* given) -> DWORD {
+        auto& from = *reinterpret_cast<Source*>(cookie);
+        const std::size_t size = std::min(from.left, static_cast<std::size_t>(room));
+        std::memcpy(buffer, from.next, size);
+        from.next += size / sizeof(wchar_t);
+        from.left -= size;
+        *given = static_cast<LONG>(size);
+        return 0;
+    };
+    SendMessageW(box, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
+}
+
 } // namespace
 
 HWND create(HWND parent, int id, const look::Twips& where, UINT dpi)
 {
-    const HWND box =
-        look::createcontrol(parent, L"EDIT", L"",
-                            WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                            id, where, dpi, WS_EX_CLIENTEDGE);
-    // The system's own limit is some 30,000 characters: a longer paste would be cut unsaid.
-    SendMessageW(box, EM_SETLIMITTEXT, limit, 0);
-    subclass::take(box, procedure);
+    const HWND box = look::createcontrol(parent, L"EDIT", L"", style, id, where, dpi, exstyle);
+    setlimit(box, false);
+    prepare(box, false);
     return box;
 }
 
-void turnquotes(HWND box, std::wstring& text)
+bool turnquotes(HWND box, std::wstring& text)
 {
     if (text.find(doublequote) == std::wstring::npos)
-        return;
+        return false;
     DWORD start = 0;
     DWORD end = 0;
     SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     withoutdoublequotes(text);
     SetWindowTextW(box, text.c_str());
     SendMessageW(box, EM_SETSEL, start, end);
+    return true;
+}
+
+bool richavailable()
+{
+    // From the system's folder only, never from the current one, the verse file's.
+    static const HMODULE library = [] {
+        constexpr wchar_t name[] = L"\\msftedit.dll";
+        wchar_t path[MAX_PATH];
+        const UINT folder = GetSystemDirectoryW(path, MAX_PATH);
+        if (folder == 0 || folder + std::size(name) > MAX_PATH)
+            return HMODULE{};
+        lstrcpyW(path + folder, name);
+        return LoadLibraryW(path);
+    }();
+    return library != nullptr;
+}
+
+bool isrich(HWND box)
+{
+    wchar_t kind[std::size(richclass)];
+    return GetClassNameW(box, kind, static_cast<int>(std::size(kind))) > 0 &&
+           lstrcmpiW(kind, richclass) == 0;
+}
+
+HWND rebuild(HWND box, bool rich, HFONT font)
+{
+    if (rich && !richavailable())
+        return box;
+    const HWND parent = GetParent(box);
+    RECT place;
+    GetWindowRect(box, &place);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+    const HWND made =
+        CreateWindowExW(exstyle, rich ? richclass : L"EDIT", L"",
+                        WS_CHILD | WS_VISIBLE | (rich ? richstyle : style), place.left, place.top,
+                        place.right - place.left, place.bottom - place.top, parent, GetMenu(box),
+                        GetModuleHandleW(nullptr), nullptr);
+    if (!made)
+        return box;
+    look::setfont(made, font, false);
+    setlimit(made, rich);
+    const std::wstring text = windowtext(box);
+    DWORD start = 0;
+    DWORD end = 0;
+    CHARRANGE selection{};
+    if (rich) {
+        setplaintext(made, text);
+        SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        selection = {richplace(text, start), richplace(text, end)};
+        SendMessageW(made, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    } else {
+        SetWindowTextW(made, text.c_str());
+        SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        SendMessageW(made, EM_SETSEL, plainplace(text, selection.cpMin),
+                     static_cast<LPARAM>(plainplace(text, selection.cpMax)));
+    }
+    SendMessageW(made, EM_SCROLLCARET, 0, 0);
+    prepare(made, rich);
+    SetWindowPos(made, box, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (GetFocus() == box)
+        SetFocus(made);
+    // The old box may be in the middle of a message of its own, a paste's: it goes once that is
+    // done, and meanwhile is out of sight and no longer found by its id.
+    ShowWindow(box, SW_HIDE);
+    SetWindowLongPtrW(box, GWLP_ID, 0);
+    PostMessageW(box, WM_CLOSE, 0, 0);
+    return made;
+}
+
+void setfaces(HWND box, std::wstring_view text, std::size_t from, std::size_t to,
+              const std::vector<FaceRun>& runs)
+{
+    if (from >= to)
+        return;
+    CHARFORMAT2W own{};
+    own.cbSize = sizeof own;
+    SendMessageW(box, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&own));
+    constexpr LONG twipsperhalfpoint = 10;
+    const std::string rich = richtext(text.substr(from, to - from), runs, own.szFaceName,
+                                      static_cast<int>(own.yHeight / twipsperhalfpoint));
+    // The stretch goes in again with its faces: the window hears of no change, and the user's
+    // selection is as it was.
+    const LRESULT events = SendMessageW(box, EM_SETEVENTMASK, 0, 0);
+    CHARRANGE kept{};
+    SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&kept));
+    CHARRANGE stretch{richplace(text, from), richplace(text, to)};
+    SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&stretch));
+    SETTEXTEX how{ST_SELECTION, CP_ACP};
+    SendMessageW(box, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+                 reinterpret_cast<LPARAM>(rich.c_str()));
+    // Rich text sizes go by half points; the box's font may fall between two.
+    if (own.yHeight % twipsperhalfpoint != 0) {
+        SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&stretch));
+        own.dwMask = CFM_SIZE;
+        SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&own));
+    }
+    SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&kept));
+    SendMessageW(box, EM_SETEVENTMASK, 0, events);
 }
 
 } // namespace win32::versebox

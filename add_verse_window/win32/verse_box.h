@@ -1,10 +1,12 @@
 #pragma once
 
+#include "win32_common/script_text.h"
 #include "win32_common/window_look.h"
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // The box a new verse is typed in: a multi-line text box with a vertical scroll bar. A double
 // quote would end the verse's record in the verse file, so every double quote that reaches the
@@ -22,13 +24,35 @@ inline constexpr WORD pastecut = 0x8001;
 
 // The message the box sends its window just before a paste goes in, with the whole text the box
 // is about to hold (a `const std::wstring*`) as its LPARAM: a font the text needs can then be
-// taken before the box lays the paste out, rather than laying it out twice.
+// taken before the box lays the paste out, rather than laying it out twice, and a box of the
+// other kind put in the box's place, which the paste then goes into.
 inline constexpr UINT willhold = WM_APP + 1;
 
 HWND create(HWND parent, int id, const look::Twips& where, UINT dpi);
 
 // Turns the double quotes that arrived some other way in `text`, the box's text, and in the box;
-// the window calls it on EN_CHANGE.
-void turnquotes(HWND box, std::wstring& text);
+// the window calls it on EN_CHANGE. True when there were any.
+bool turnquotes(HWND box, std::wstring& text);
+
+// The box draws its text in one font, as the system's plain text box does, and is fastest so. A
+// text that needs two stand-in faces at once goes in a box of the rich kind instead, the system's
+// rich edit box, which gives each stretch of text a face of its own; it looks and works as the
+// plain box does, and tells its window of each change with EN_CHANGE too.
+
+// Whether the rich kind can be had: the system's library for it is loaded the first time this
+// is asked, so a program that never needs it never loads it.
+bool richavailable();
+
+bool isrich(HWND box);
+
+// A box of the other kind in `box`'s place, as the window's child with its id, place, styles,
+// font, text, selection and place in the tab order, the focus too when `box` had it; `box` is
+// gone. Returns `box` when the box cannot be made.
+HWND rebuild(HWND box, bool rich, HFONT font);
+
+// Gives the stretch [from, to) of `text`, a rich box's text, the faces of `runs` (of that
+// stretch), the box's own font where a run has none; the selection stays as it was.
+void setfaces(HWND box, std::wstring_view text, std::size_t from, std::size_t to,
+              const std::vector<FaceRun>& runs);
 
 } // namespace win32::versebox

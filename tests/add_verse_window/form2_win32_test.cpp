@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <richedit.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -372,6 +374,120 @@ TEST_F(Form2Win32Test, APasteTakesTheFaceItNeedsBeforeItGoesIn)
     ASSERT_TRUE(settle([&] { return win32::windowtext(text) == georgian; }));
     SetWindowLongPtrW(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(boxprocedure));
     EXPECT_EQ(boxevents, (std::vector<std::string>{"font", "text"}));
+}
+
+// Chinese and Georgian at once, which no one of the faces here has: each script's two letters
+// look different, where the boxes of characters a face lacks look the same. Pasted, then typed
+// on, then cleared as Add leaves the box.
+TEST_F(Form2Win32Test, TwoStandInScriptsShowInTheBoxAtOnce)
+{
+    opentheaddwindow();
+    const std::wstring chinese = L"\u7948\u7977";
+    const std::wstring georgian = L"\u10da\u10dd";
+    const auto textbox = [&] { return control(Form2::Ids::Text1); };
+    const auto shown = [&](const std::wstring& pasted, const std::wstring& typed) {
+        SetWindowTextW(textbox(), L"");
+        EXPECT_TRUE(settle([&] { return !win32::versebox::isrich(textbox()); }));
+        SetFocus(textbox());
+        copy(pasted);
+        presskey('V', {VK_CONTROL});
+        EXPECT_TRUE(settle([&] { return win32::windowtext(textbox()) == pasted; }));
+        type(typed);
+        // The caret blinks: it is in the button while the window is looked at.
+        SetFocus(control(Form2::Ids::Command1));
+        // A box of the rich kind takes the faces of what was typed once it has handled the key.
+        const std::wstring verse = pasted + typed;
+        std::vector<std::uint32_t> image;
+        EXPECT_TRUE(settle([&] {
+            if (win32::windowtext(textbox()) != verse)
+                return false;
+            UpdateWindow(window.handle());
+            const std::vector<std::uint32_t> now = onscreen(window.handle());
+            const bool same = now == image;
+            image = now;
+            return same;
+        }));
+        return image;
+    };
+    const std::vector<std::uint32_t> both = shown(chinese + L" ", georgian);
+    EXPECT_TRUE(both != shown(chinese.substr(0, 1) + chinese.substr(0, 1) + L" ", georgian))
+        << "the Chinese drawn as the boxes of missing characters";
+    EXPECT_TRUE(both != shown(chinese + L" ", georgian.substr(0, 1) + georgian.substr(0, 1)))
+        << "the Georgian drawn as the boxes of missing characters";
+    EXPECT_TRUE(both == shown(chinese + L" ", georgian)) << "the same text drawn otherwise";
+}
+
+// The box that gives each script its face keeps the text as it came, whatever it holds, and the
+// user's selection where it was; Add takes it as typed. A paste that needs it goes straight into
+// it: the plain box never lays the text out.
+TEST_F(Form2Win32Test, TheBoxOfManyFacesKeepsTheTextAndTheSelection)
+{
+    opentheaddwindow();
+    const std::wstring verse =
+        L"\r\n\u7948\u7977 {Pray} C:\\ \u10da\u10dd\tend\r\n\uff01\U0001F64F\r\n\r\nlast";
+    const auto textbox = [&] { return control(Form2::Ids::Text1); };
+    boxevents.clear();
+    boxprocedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(textbox(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&recordboxevents)));
+    copy(verse);
+    presskey('V', {VK_CONTROL});
+    ASSERT_TRUE(settle([&] { return win32::versebox::isrich(textbox()); }))
+        << "Chinese and Georgian fit one face here: the test shows nothing";
+    EXPECT_EQ(std::count(boxevents.begin(), boxevents.end(), "text"), 0);
+    EXPECT_EQ(win32::windowtext(textbox()), verse);
+    EXPECT_EQ(GetFocus(), textbox());
+    CHARRANGE selection{};
+    SendMessageW(textbox(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    // The rich box counts each CR LF as one.
+    const auto end = static_cast<LONG>(verse.size() - 4);
+    EXPECT_EQ(selection.cpMin, end);
+    EXPECT_EQ(selection.cpMax, end);
+    // Typed on at the end, a new line and a letter.
+    presskey(VK_RETURN);
+    EXPECT_TRUE(settle([&] { return win32::windowtext(textbox()) == verse + L"\r\n"; }));
+    type(L"\u10da");
+    const std::wstring typed = verse + L"\r\n\u10da";
+    EXPECT_TRUE(settle([&] { return win32::windowtext(textbox()) == typed; }))
+        << win32::narrow(win32::windowtext(textbox()));
+    click(Form2::Ids::Command1);
+    EXPECT_EQ(readbytes(file), "\"first\"\r\n\"second\"\r\n\"" + win32::narrow(typed) + "\"\r\n");
+    EXPECT_TRUE(settle([&] { return !win32::versebox::isrich(textbox()); }));
+    EXPECT_EQ(box(), "");
+    EXPECT_TRUE(GetWindowLongPtrW(textbox(), GWL_STYLE) & WS_VSCROLL) << "the scroll bar lost";
+}
+
+// What Ctrl+V or Shift+Insert puts in the box of many faces is the clipboard's plain text, as in
+// the plain box, never the rich text another program put beside it.
+TEST_F(Form2Win32Test, ThePasteIntoTheBoxOfManyFacesIsPlainText)
+{
+    opentheaddwindow();
+    const auto textbox = [&] { return control(Form2::Ids::Text1); };
+    const std::wstring verse = L"\u7948\u7977 \u10da\u10dd ";
+    copy(verse);
+    presskey('V', {VK_CONTROL});
+    ASSERT_TRUE(settle([&] { return win32::versebox::isrich(textbox()); }));
+    for (const auto& [key, modifier] :
+         {std::pair<WORD, WORD>{'V', VK_CONTROL}, {VK_INSERT, VK_SHIFT}}) {
+        SCOPED_TRACE(key);
+        const std::wstring before = win32::windowtext(textbox());
+        {
+            const win32::OpenClipboard clipboard(window.handle());
+            EmptyClipboard();
+            constexpr wchar_t plain[] = L"plain \"text\"";
+            win32::ScopedGlobal text(GlobalAlloc(GMEM_MOVEABLE, sizeof plain));
+            std::memcpy(win32::LockedGlobal(text.get()).data(), plain, sizeof plain);
+            if (SetClipboardData(CF_UNICODETEXT, text.get()))
+                static_cast<void>(text.release());
+            constexpr char rich[] = "{\\rtf1\\ansi {\\b bold rich}}";
+            win32::ScopedGlobal formatted(GlobalAlloc(GMEM_MOVEABLE, sizeof rich));
+            std::memcpy(win32::LockedGlobal(formatted.get()).data(), rich, sizeof rich);
+            if (SetClipboardData(RegisterClipboardFormatW(L"Rich Text Format"), formatted.get()))
+                static_cast<void>(formatted.release());
+        }
+        presskey(key, {modifier});
+        EXPECT_TRUE(settle([&] { return win32::windowtext(textbox()) != before; }));
+        EXPECT_EQ(win32::windowtext(textbox()), before + L"plain 'text'");
+    }
 }
 
 // Far more than the longest verse the reader shows whole arrives whole; a paste beyond what the box

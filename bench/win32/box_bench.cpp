@@ -1,11 +1,12 @@
 // The Add Verse box beside a plain EDIT of the same styles and size, in the face the box takes for
-// the text, in one run: a paste of
-// words of Latin, Chinese and Hebrew, and one key typed at the end of a box that holds all but
-// one character it can (then taken back). Rounds alternate which goes first. Start it in a
-// folder that holds a verse file; it prints, for each figure, the medians of the thread's CPU
-// time and of the wall time, box and plain EDIT:
+// the text, in one run: a paste of words of Latin, Chinese and Hebrew, and one key typed at the
+// end of a box that holds all but one character it can (then taken back); then the same with
+// Georgian in place of Hebrew, which takes the box of the rich kind. Rounds alternate which goes
+// first. Start it in a folder that holds a verse file; it prints, for each figure, the medians of
+// the thread's CPU time and of the wall time, box and plain EDIT:
 //   paste CHARACTERS cpu BOX PLAIN ms wall BOX PLAIN ms
 //   key CHARACTERS cpu BOX PLAIN ms wall BOX PLAIN ms
+//   richpaste ..., richkey ...
 //   box_bench [PASTE_CHARACTERS [ROUNDS]]
 
 #include "verse_source.h"
@@ -17,6 +18,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -87,15 +89,21 @@ void putonclipboard(HWND owner, const std::wstring& text)
         static_cast<void>(memory.release());
 }
 
+using Words = std::vector<std::wstring>;
+
+// Latin, Chinese and Hebrew: the plain box in one stand-in face shows them all.
+const Words hebrew = {L"Pray without ceasing ", L"\u7948\u7977\u4e0d\u505c ",
+                      L"\u05d4\u05ea\u05e4\u05dc\u05dc\u05d5 \u05ea\u05de\u05d9\u05d3 "};
+// Latin, Chinese and Georgian: two stand-in faces, the box of the rich kind.
+const Words georgian = {L"Pray without ceasing ", L"\u7948\u7977\u4e0d\u505c ",
+                        L"\u10da\u10dd\u10ea\u10d5\u10d0 \u10db\u10e3\u10d3\u10d0\u10db "};
+
 // Words of three scripts, in one paragraph the box wraps.
-std::wstring mixedwords(std::size_t size)
+std::wstring mixedwords(std::size_t size, const Words& words)
 {
-    const std::wstring words[] = {
-        L"Pray without ceasing ", L"\u7948\u7977\u4e0d\u505c ",
-        L"\u05d4\u05ea\u05e4\u05dc\u05dc\u05d5 \u05ea\u05de\u05d9\u05d3 "};
     std::wstring text;
     for (std::size_t word = 0; text.size() < size; ++word)
-        text += words[word % 3];
+        text += words[word % words.size()];
     text.resize(size);
     return text;
 }
@@ -118,6 +126,65 @@ void print(const char* what, std::size_t characters, const std::vector<Cost>& bo
     std::printf("%s %zu cpu %.1f %.1f ms wall %.1f %.1f ms\n", what, characters, a.cpu, b.cpu,
                 a.wall, b.wall);
     std::fflush(stdout);
+}
+
+// A paste of `text`, then one key typed at the end of a box of `words` that holds all but one
+// character it can, in the Add Verse box and in `plain`.
+void compare(HWND window, HWND plain, const std::wstring& text, const Words& words, int rounds,
+             const char* pastename, const char* keyname)
+{
+    // The box may be put anew for a text, as one of the other kind.
+    const auto both = [&] {
+        return std::array{GetDlgItem(window, win32::Form2::Ids::Text1), plain};
+    };
+    const auto paste = [](HWND edit, const std::wstring& pasted) {
+        // Emptied as a user empties it, which the box's window hears of.
+        SendMessageW(edit, EM_SETSEL, 0, -1);
+        SendMessageW(edit, WM_CLEAR, 0, 0);
+        settle();
+        putonclipboard(edit, pasted);
+    };
+
+    // The plain EDIT shows the text in the face the box takes for it.
+    paste(both()[0], text.substr(0, 1000));
+    SendMessageW(both()[0], WM_PASTE, 0, 0);
+    settle();
+    LOGFONTW face{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(both()[0], WM_GETFONT, 0, 0)), sizeof face,
+               &face);
+    const win32::ScopedFont font(CreateFontIndirectW(&face));
+    SendMessageW(plain, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    std::vector<Cost> pastes[2];
+    for (int round = 0; round < rounds; ++round)
+        for (int i = 0; i < 2; ++i) {
+            const int which = (i + round) % 2;
+            paste(both()[which], text);
+            const HWND edit = both()[which];
+            SetFocus(edit);
+            pastes[which].push_back(measure(edit, [&] { SendMessageW(edit, WM_PASTE, 0, 0); }));
+        }
+    print(pastename, text.size(), pastes[0], pastes[1]);
+
+    const std::wstring full =
+        mixedwords(static_cast<std::size_t>(win32::versebox::limit) - 1, words);
+    for (int which = 0; which < 2; ++which) {
+        paste(both()[which], full);
+        SendMessageW(both()[which], WM_PASTE, 0, 0);
+        settle();
+    }
+    std::vector<Cost> keys[2];
+    for (int round = 0; round < rounds * 3; ++round)
+        for (int i = 0; i < 2; ++i) {
+            const int which = (i + round) % 2;
+            const HWND edit = both()[which];
+            SetFocus(edit);
+            keys[which].push_back(measure(edit, [&] {
+                SendMessageW(edit, WM_CHAR, L'x', 1);
+                SendMessageW(edit, WM_CHAR, L'\b', 1);
+            }));
+        }
+    print(keyname, full.size(), keys[0], keys[1]);
+    SendMessageW(plain, WM_SETFONT, 0, FALSE);
 }
 
 } // namespace
@@ -147,46 +214,8 @@ int wmain(int argc, wchar_t** argv)
         static_cast<DWORD>(GetWindowLongPtrW(box, GWL_STYLE)) & ~WS_TABSTOP, 0, 0,
         place.right - place.left, place.bottom - place.top, holder, nullptr, nullptr, nullptr);
     SendMessageW(plain, EM_SETLIMITTEXT, win32::versebox::limit, 0);
-    const HWND both[] = {box, plain};
-
-    // The plain EDIT shows the text in the face the box takes for it on a paste.
-    const std::wstring text = mixedwords(pasted);
-    putonclipboard(box, text.substr(0, 1000));
-    SendMessageW(box, WM_PASTE, 0, 0);
-    LOGFONTW face{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), sizeof face, &face);
-    const win32::ScopedFont font(CreateFontIndirectW(&face));
-    SendMessageW(plain, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
-    std::vector<Cost> pastes[2];
-    for (int round = 0; round < rounds; ++round)
-        for (int i = 0; i < 2; ++i) {
-            const HWND edit = both[(i + round) % 2];
-            // Emptied as a user empties it, which the box's window hears of.
-            SendMessageW(edit, EM_SETSEL, 0, -1);
-            SendMessageW(edit, WM_CLEAR, 0, 0);
-            putonclipboard(edit, text);
-            SetFocus(edit);
-            pastes[(i + round) % 2].push_back(
-                measure(edit, [&] { SendMessageW(edit, WM_PASTE, 0, 0); }));
-        }
-    print("paste", pasted, pastes[0], pastes[1]);
-
-    const std::wstring full = mixedwords(static_cast<std::size_t>(win32::versebox::limit) - 1);
-    for (const HWND edit : both) {
-        SetWindowTextW(edit, full.c_str());
-        SendMessageW(edit, EM_SETSEL, full.size(), static_cast<LPARAM>(full.size()));
-    }
-    std::vector<Cost> keys[2];
-    for (int round = 0; round < rounds * 3; ++round)
-        for (int i = 0; i < 2; ++i) {
-            const HWND edit = both[(i + round) % 2];
-            SetFocus(edit);
-            keys[(i + round) % 2].push_back(measure(edit, [&] {
-                SendMessageW(edit, WM_CHAR, L'x', 1);
-                SendMessageW(edit, WM_CHAR, L'\b', 1);
-            }));
-        }
-    print("key", full.size(), keys[0], keys[1]);
+    compare(window, plain, mixedwords(pasted, hebrew), hebrew, rounds, "paste", "key");
+    compare(window, plain, mixedwords(pasted, georgian), georgian, rounds, "richpaste", "richkey");
     DestroyWindow(holder);
     return 0;
 }

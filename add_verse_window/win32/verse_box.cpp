@@ -184,6 +184,50 @@ void setplaintext(HWND box, const std::wstring& text)
     SendMessageW(box, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
 }
 
+// Each of `runs`, of the stretch [from, to) of `text`, in its face at the box's own size, where
+// it is not so already.
+void setrunfaces(HWND box, std::wstring_view text, std::size_t from, std::size_t to,
+                 const std::vector<FaceRun>& runs, const CHARFORMAT2W& own)
+{
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::size_t end = i + 1 < runs.size() ? from + runs[i + 1].start : to;
+        CHARRANGE run{richplace(text, from + runs[i].start), richplace(text, end)};
+        SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&run));
+        CHARFORMAT2W wanted = own;
+        if (!runs[i].face.empty() && !runs[i].complex)
+            lstrcpynW(wanted.szFaceName, runs[i].face.c_str(), LF_FACESIZE);
+        CHARFORMAT2W now{};
+        now.cbSize = sizeof now;
+        SendMessageW(box, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&now));
+        constexpr DWORD asked = CFM_FACE | CFM_SIZE;
+        if ((now.dwMask & asked) == asked && now.yHeight == wanted.yHeight &&
+            lstrcmpW(now.szFaceName, wanted.szFaceName) == 0)
+            continue;
+        wanted.dwMask = asked;
+        SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&wanted));
+    }
+}
+
+// The stretch [from, to) of `text` in again as rich text, each of `runs` in its face.
+void setstretchfaces(HWND box, std::wstring_view text, std::size_t from, std::size_t to,
+                     const std::vector<FaceRun>& runs, CHARFORMAT2W own)
+{
+    constexpr LONG twipsperhalfpoint = 10;
+    const std::string rich = richtext(text.substr(from, to - from), runs, own.szFaceName,
+                                      static_cast<int>(own.yHeight / twipsperhalfpoint));
+    CHARRANGE stretch{richplace(text, from), richplace(text, to)};
+    SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&stretch));
+    SETTEXTEX how{ST_SELECTION, CP_ACP};
+    SendMessageW(box, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+                 reinterpret_cast<LPARAM>(rich.c_str()));
+    // Rich text sizes go by half points; the box's font may fall between two.
+    if (own.yHeight % twipsperhalfpoint != 0) {
+        SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&stretch));
+        own.dwMask = CFM_SIZE;
+        SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&own));
+    }
+}
+
 } // namespace
 
 HWND create(HWND parent, int id, const look::Twips& where, UINT dpi)
@@ -283,25 +327,18 @@ void setfaces(HWND box, std::wstring_view text, std::size_t from, std::size_t to
     CHARFORMAT2W own{};
     own.cbSize = sizeof own;
     SendMessageW(box, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&own));
-    constexpr LONG twipsperhalfpoint = 10;
-    const std::string rich = richtext(text.substr(from, to - from), runs, own.szFaceName,
-                                      static_cast<int>(own.yHeight / twipsperhalfpoint));
-    // The stretch goes in again with its faces: the window hears of no change, and the user's
-    // selection is as it was.
+    // The window hears of no change, and the user's selection stays as it was.
     const LRESULT events = SendMessageW(box, EM_SETEVENTMASK, 0, 0);
     CHARRANGE kept{};
     SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&kept));
-    CHARRANGE stretch{richplace(text, from), richplace(text, to)};
-    SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&stretch));
-    SETTEXTEX how{ST_SELECTION, CP_ACP};
-    SendMessageW(box, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
-                 reinterpret_cast<LPARAM>(rich.c_str()));
-    // Rich text sizes go by half points; the box's font may fall between two.
-    if (own.yHeight % twipsperhalfpoint != 0) {
-        SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&stretch));
-        own.dwMask = CFM_SIZE;
-        SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&own));
-    }
+    // The box lays the whole paragraph out again at each change of a face: a few runs, as a key
+    // makes, are each given their face only where they lack it; more go in again as rich text,
+    // laid out once.
+    constexpr std::size_t fewruns = 8;
+    if (runs.size() <= fewruns)
+        setrunfaces(box, text, from, to, runs, own);
+    else
+        setstretchfaces(box, text, from, to, runs, own);
     SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&kept));
     SendMessageW(box, EM_SETEVENTMASK, 0, events);
 }

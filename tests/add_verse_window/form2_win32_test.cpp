@@ -423,8 +423,11 @@ TEST_F(Form2Win32Test, TwoStandInScriptsShowInTheBoxAtOnce)
 TEST_F(Form2Win32Test, TheBoxOfManyFacesKeepsTheTextAndTheSelection)
 {
     opentheaddwindow();
-    const std::wstring verse =
-        L"\r\n\u7948\u7977 {Pray} C:\\ \u10da\u10dd\tend\r\n\uff01\U0001F64F\r\n\r\nlast";
+    // Runs enough that the box takes them all at once, as rich text.
+    std::wstring verse = L"\r\n";
+    for (int line = 0; line < 5; ++line)
+        verse += L"\u7948\u7977 {Pray} C:\\ \u10da\u10dd\tend\r\n";
+    verse += L"\uff01\U0001F64F\r\n\r\nlast";
     const auto textbox = [&] { return control(Form2::Ids::Text1); };
     boxevents.clear();
     boxprocedure = reinterpret_cast<WNDPROC>(
@@ -439,7 +442,8 @@ TEST_F(Form2Win32Test, TheBoxOfManyFacesKeepsTheTextAndTheSelection)
     CHARRANGE selection{};
     SendMessageW(textbox(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     // The rich box counts each CR LF as one.
-    const auto end = static_cast<LONG>(verse.size() - 4);
+    const auto end = static_cast<LONG>(verse.size()) -
+                     static_cast<LONG>(std::count(verse.begin(), verse.end(), L'\n'));
     EXPECT_EQ(selection.cpMin, end);
     EXPECT_EQ(selection.cpMax, end);
     // Typed on at the end, a new line and a letter.

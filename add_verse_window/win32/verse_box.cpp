@@ -123,9 +123,11 @@ LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam)
         paste(box);
         return 0;
     case WM_KEYDOWN:
-        // The rich box pastes Ctrl+V and Shift+Insert itself, rich text and pictures too.
-        if (isrich(box) && ((wparam == 'V' && GetKeyState(VK_CONTROL) < 0) ||
-                            (wparam == VK_INSERT && GetKeyState(VK_SHIFT) < 0))) {
+        // The rich box pastes Ctrl+V and Shift+Insert itself, rich text and pictures too. Ctrl
+        // with Alt is AltGr, which types a letter.
+        if (isrich(box) && GetKeyState(VK_MENU) >= 0 &&
+            ((wparam == 'V' && GetKeyState(VK_CONTROL) < 0) ||
+             (wparam == VK_INSERT && GetKeyState(VK_SHIFT) < 0))) {
             paste(box);
             return 0;
         }

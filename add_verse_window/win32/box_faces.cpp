@@ -26,7 +26,7 @@ std::wstring BoxFaces::update(HDC dc, std::wstring text)
     while (back > 0 && continuescharacter(text, text.size() - back))
         --back;
     count(dc, std::wstring_view(text_).substr(front, text_.size() - back - front), -1);
-    count(dc, std::wstring_view(text).substr(front, text.size() - back - front), 1);
+    changedruns_ = count(dc, std::wstring_view(text).substr(front, text.size() - back - front), 1);
     changed_ = {front, text.size() - back};
     text_ = std::move(text);
     // Of faces needed as much, the first by name: the same whatever order the text came in.
@@ -42,6 +42,7 @@ void BoxFaces::clear()
     text_.clear();
     needed_.clear();
     changed_ = {};
+    changedruns_.clear();
 }
 
 std::size_t BoxFaces::facesneeded() const
@@ -50,9 +51,9 @@ std::size_t BoxFaces::facesneeded() const
         needed_.begin(), needed_.end(), [](const auto& face) { return face.second > 0; }));
 }
 
-void BoxFaces::count(HDC dc, std::wstring_view part, long long sign)
+std::vector<FaceRun> BoxFaces::count(HDC dc, std::wstring_view part, long long sign)
 {
-    const std::vector<FaceRun> runs = faceruns(dc, part);
+    std::vector<FaceRun> runs = faceruns(dc, part);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (runs[i].face.empty() || runs[i].complex)
             continue;
@@ -74,6 +75,7 @@ void BoxFaces::count(HDC dc, std::wstring_view part, long long sign)
         else
             known->second += sign * drawn;
     }
+    return runs;
 }
 
 } // namespace win32

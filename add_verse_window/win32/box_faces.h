@@ -1,5 +1,7 @@
 #pragma once
 
+#include "win32_common/script_text.h"
+
 #include <windows.h>
 
 #include <string>
@@ -28,15 +30,19 @@ public:
     // The stretch of the last text that differs from the one before, with the characters around
     // it that the change may lay out anew: [first, second).
     std::pair<std::size_t, std::size_t> changed() const { return changed_; }
+    // The faces of that stretch, as faceruns gives them.
+    const std::vector<FaceRun>& changedruns() const { return changedruns_; }
 
     // Each face with how many units need it; faces no unit needs any more may be listed with 0.
     const std::vector<std::pair<std::wstring, long long>>& needed() const { return needed_; }
 
 private:
-    void count(HDC dc, std::wstring_view part, long long sign);
+    // Counts the faces `part` needs, `sign` times; returns its runs.
+    std::vector<FaceRun> count(HDC dc, std::wstring_view part, long long sign);
 
     std::wstring text_;
     std::pair<std::size_t, std::size_t> changed_;
+    std::vector<FaceRun> changedruns_;
     std::vector<std::pair<std::wstring, long long>> needed_;
 };
 

@@ -168,8 +168,7 @@ void Form2::refitbox()
         return;
     }
     const auto [from, to] = boxfaces_.changed();
-    versebox::setfaces(Text1, text, from, to,
-                       faceruns(dc.get(), std::wstring_view(text).substr(from, to - from)));
+    versebox::setfaces(Text1, text, from, to, boxfaces_.changedruns());
 }
 
 void Form2::rebuildbox(bool rich)

@@ -125,9 +125,9 @@ LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_KEYDOWN:
         // The rich box pastes Ctrl+V and Shift+Insert itself, rich text and pictures too. Ctrl
         // with Alt is AltGr, which types a letter.
-        if (isrich(box) && GetKeyState(VK_MENU) >= 0 &&
-            ((wparam == 'V' && GetKeyState(VK_CONTROL) < 0) ||
-             (wparam == VK_INSERT && GetKeyState(VK_SHIFT) < 0))) {
+        if (((wparam == 'V' && GetKeyState(VK_CONTROL) < 0) ||
+             (wparam == VK_INSERT && GetKeyState(VK_SHIFT) < 0)) &&
+            GetKeyState(VK_MENU) >= 0 && isrich(box)) {
             paste(box);
             return 0;
         }

@@ -18,18 +18,31 @@ notepad='C:\\\\windows\\\\system32\\\\notepad.exe'
 
 probe() { wine "$probe" "$@"; }
 
-# Waits until what is shown meets every condition (see window_probe.cpp), or fails.
-shows() {
-    local status=0
-    probe wait 20 "$@" >"$work/shown" 2>"$work/probe.log" || status=$?
-    # A probe that ended without its report did not run to its end: that is the test's own tool
-    # failing, not the program, so it is asked once more.
+# Runs the probe with ARGUMENTS, what it reports in $work/shown. A probe that ended without a
+# word did not run to its end: that is the test's own tool failing, not the program, so it is
+# asked once more. Sets status to the probe's.
+report() {
+    status=0
+    probe "$@" >"$work/shown" 2>"$work/probe.log" || status=$?
     if [ "$status" != 0 ] && [ ! -s "$work/probe.log" ]; then
         echo "the probe ended with status $status and said nothing; asking once more" >&2
         status=0
-        probe wait 20 "$@" >"$work/shown" 2>"$work/probe.log" || status=$?
+        probe "$@" >"$work/shown" 2>"$work/probe.log" || status=$?
     fi
+}
+
+# Waits until what is shown meets every condition (see window_probe.cpp), or fails.
+shows() {
+    local status
+    report wait 20 "$@"
     [ "$status" = 0 ] || fail "not shown (the probe ended with status $status): $(cat "$work/probe.log")"
+}
+
+# Every window shown, into $work/shown.
+showall() {
+    local status
+    report show
+    [ "$status" = 0 ] || fail "the probe could not list the windows (status $status): $(cat "$work/probe.log")"
 }
 
 # TEXT as the probe quotes it.
@@ -47,7 +60,7 @@ windowfield() {
 
 # Brings the shown window of CLASS to the front, as a task bar would, and gives it the keyboard.
 focuswindow() {
-    probe show >"$work/shown"
+    showall
     local xwindow
     xwindow=$(windowfield "$1" xwindow)
     [ -n "$xwindow" ] || fail "no $1 window is shown: $(cat "$work/shown")"
@@ -82,7 +95,7 @@ dismiss_message() {
 }
 
 main_not_shown() {
-    probe show >"$work/shown"
+    showall
     ! grep -q '^window orlinde.exe Orlinde.Form1 visible=1' "$work/shown" ||
         fail "the main window is shown: $(cat "$work/shown")"
 }
@@ -128,7 +141,7 @@ click_verse() {
 }
 
 click_verse_as_it_is() {
-    probe show >"$work/shown"
+    showall
     clickshownverse
 }
 
@@ -168,7 +181,9 @@ type_text() {
 
 # The system's Notepad, by its full path, shows FILE or says that there is no such file yet.
 notepadshows() {
-    probe show >"$work/shown"
+    local status
+    report show
+    [ "$status" = 0 ] || return 1
     grep -q "^window notepad.exe Notepad visible=1 .* caption=\"$1 - Notepad\" .* path=\"$notepad\"" \
         "$work/shown" ||
         grep -q "^control notepad.exe #32770 65535 Static .* text=\"File '$1' does not exist" \
@@ -196,7 +211,7 @@ stop() {
 
 # Clicks the close control on the frame of the shown window of CLASS.
 close_window() {
-    probe show >"$work/shown"
+    showall
     local x y width
     x=$(windowfield "$1" x)
     y=$(windowfield "$1" y)
@@ -353,7 +368,7 @@ opened_alone() {
 
 # Gives the shown Notepad window the keyboard, as a click on it would.
 notepad_focused() {
-    probe show >"$work/shown"
+    showall
     local xwindow
     xwindow=$(sed -n 's/^window notepad.exe Notepad visible=1 .* xwindow=\([^ ]*\) .*/\1/p' "$work/shown" | head -n 1)
     [ -n "$xwindow" ] || fail "Notepad is not shown: $(cat "$work/shown")"

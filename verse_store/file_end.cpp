@@ -142,16 +142,21 @@ Layout layoutof(SystemFile& file, std::uint64_t size, std::error_code& error)
     return layoutfrom(std::string_view(head.data(), static_cast<std::size_t>(headlength)));
 }
 
+// The file's bytes from `from` to its end at `size`. One byte more is asked for: a file that no
+// longer ends there was written or cut by a program that takes no lock, versefile_errc::changed.
 std::string readtail(SystemFile& file, std::uint64_t from, std::uint64_t size,
                      std::error_code& error)
 {
-    std::string bytes(static_cast<std::size_t>(size - from), '\0');
-    if (file.readat(from, bytes.data(), bytes.size(), error) !=
-        static_cast<std::int64_t>(bytes.size())) {
-        if (!error)
-            error = std::make_error_code(std::errc::io_error);
+    const auto count = static_cast<std::size_t>(size - from);
+    std::string bytes(count + 1, '\0');
+    const std::int64_t read = file.readat(from, bytes.data(), bytes.size(), error);
+    if (error)
+        return {};
+    if (read != static_cast<std::int64_t>(count)) {
+        error = versefile_errc::changed;
         return {};
     }
+    bytes.resize(count);
     return bytes;
 }
 

@@ -31,6 +31,8 @@ inline constexpr std::uint64_t lookback = 64 * 1024;
 // the last line after which it is sure to be at the start of a record, which is the last line in
 // almost every file. Only a file whose last `RecordReader::quotereach` bytes hold no such line
 // (every line with a quote opens a verse) is read from its start.
+// A file found to end elsewhere than at `size` gives nothing, with versefile_errc::changed: a
+// program that takes no lock wrote to it, or cut it, since `size` was taken.
 std::string appendbytes(SystemFile& file, std::uint64_t size, std::string_view text,
                         const LegacyCodePage& codepage, std::error_code& error);
 

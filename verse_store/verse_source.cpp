@@ -201,18 +201,25 @@ constexpr int lockattempts = 3;
 // at the name, or wrote to it without the lock, between the Add's look at its end and its write.
 constexpr int writeattempts = 3;
 
-// The file at the name, locked for writing, with its stamp as it stands under the lock. One that
-// was removed or replaced while this waited for the lock (another Add that failed took back the
-// file it made; a script moved a new file over it) is let go, and the one now at the name taken
-// instead: a verse written to it would be lost.
+// The file at the name, locked for writing, with its stamp as it was opened or, when the lock had
+// to be waited for, as it stands under the lock. One that was removed or replaced while this waited
+// for the lock (another Add that failed took back the file it made; a script moved a new file over
+// it) is let go, and the one now at the name taken instead: a verse written to it would be lost.
 SystemFile lockedatname(const std::string& path, const LockWait& wait, std::error_code& error)
 {
     for (int attempt = 0; attempt < lockattempts; ++attempt) {
         SystemFile file(path, SystemFile::Mode::append, error);
+        bool locked = false;
         if (!error)
+            error = file.trylock(locked);
+        // Another writer holding the lock may add to the file before letting go: after a wait the
+        // stamp from the open is stale. A writer that slips in between the open and a lock taken
+        // at once is found by the Add's look at the end.
+        if (!error && !locked) {
             error = file.lock(wait);
-        if (!error)
-            error = file.restamp();
+            if (!error)
+                error = file.restamp();
+        }
         if (error || file.stillatname())
             return file;
     }
@@ -335,7 +342,7 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
             error ? std::string() : appendbytes(file, before.size, text, codepage_, error);
         // A program that does not take the lock may still have written meanwhile: then the bytes
         // were made for an end that is gone, and the Add looks again.
-        if (!error && !(error = file.restamp()) && file.stamp().size != before.size)
+        if (error == versefile_errc::changed)
             continue;
         std::uint64_t written = 0;
         const bool writing = !error;

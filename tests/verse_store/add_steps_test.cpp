@@ -154,6 +154,9 @@ struct Step
     // The Add has looked the name up for the last time before this call: what it reports is
     // settled, and a change another program makes now comes after the Add.
     bool afteradd = false;
+    // The Add has yet to read the file for the last time before its write: a line another program
+    // adds now is there to find, and the verse goes after it.
+    bool beforelook = false;
     std::string head; // strace's way of showing it: its name and what it works on
 
     // The fault that does `action` at this step.
@@ -302,13 +305,17 @@ private:
 };
 
 // The steps logged by the shim or the hooks in a clean Add: every call they see, in order.
-// `write` is the call that writes, `lookup` the one that looks the name up.
+// `write` is the call that writes, `lookup` the one that looks the name up, `look` the one that
+// reads the file.
 std::vector<Step> loggedsteps(Lab& lab, const Ran& clean, std::string_view write,
-                              std::string_view lookup)
+                              std::string_view lookup, std::string_view look)
 {
     EXPECT_EQ(clean.ended.status, 0) << clean.message;
     const std::vector<std::string> calls = linesof(readbytes(lab.place("log")));
     const auto lastlookup = std::find(calls.rbegin(), calls.rend(), lookup).base();
+    const auto firstwrite = std::find(calls.begin(), calls.end(), write);
+    const auto lastlook =
+        std::find(std::make_reverse_iterator(firstwrite), calls.rend(), look).base();
     std::vector<Step> steps;
     std::map<std::string, long> seen;
     bool written = false;
@@ -317,6 +324,7 @@ std::vector<Step> loggedsteps(Lab& lab, const Ran& clean, std::string_view write
                          .at = ++seen[*call],
                          .afterwrite = written,
                          .afteradd = call >= lastlookup,
+                         .beforelook = call < lastlook,
                          .head = {}});
         written = written || *call == write;
     }
@@ -347,7 +355,7 @@ std::vector<Step> librarysteps(Lab& lab)
     lab.reset();
     const Ran clean =
         lab.run(steppedwriter, {}, {{stepfaults::logvariable, utf8(lab.place("log"))}});
-    return loggedsteps(lab, clean, "WriteFile", "CreateFileW");
+    return loggedsteps(lab, clean, "WriteFile", "CreateFileW", "ReadFile");
 }
 
 std::vector<Step> systemsteps(Lab& lab)
@@ -405,7 +413,7 @@ std::vector<Step> librarysteps(Lab& lab)
     const Ran clean = lab.runwriter({{"LD_PRELOAD", shim.string()},
                                      {stepfaults::logvariable, utf8(lab.place("log"))},
                                      sanitizeroptions()});
-    return loggedsteps(lab, clean, "write", "stat");
+    return loggedsteps(lab, clean, "write", "stat", "pread");
 }
 
 // A line of strace's: the call, its arguments and its result.
@@ -742,6 +750,10 @@ Verdict judgemeddled(Lab& lab, const Ran& run, Action action, const Step& step)
         if (verses == 0)
             verdict.lost += lab.added().size();
     }
+    if (action == Action::appendline && step.beforelook && (run.ended.status != 0 || verses != 1))
+        wrong("the other program's line was there to see before the write, yet the verse was "
+              "not added once: " +
+              run.message);
     if (run.ended.status == 1 && verses > 0 && !sayspartleft(run.message))
         wrong("the verse is in the file, but the writer says it was not added");
     return verdict;

@@ -111,6 +111,32 @@ void paste(HWND box)
                      reinterpret_cast<LPARAM>(holder));
 }
 
+// Takes back (EM_UNDO) or does again (EM_REDO) steps of the rich box until its text changes. The
+// faces the box gives its runs are steps of their own: taken back alone they change nothing the
+// user sees, and the faces set again for that would take the place of the step after them. So
+// the window hears of the change once, when it is whole.
+void stepuntilchanged(HWND box, UINT step)
+{
+    const UINT can = step == EM_UNDO ? EM_CANUNDO : EM_CANREDO;
+    const std::wstring before = windowtext(box);
+    const LRESULT events = SendMessageW(box, EM_SETEVENTMASK, 0, 0);
+    bool changed = false;
+    while (!changed && SendMessageW(box, can, 0, 0) && SendMessageW(box, step, 0, 0))
+        changed = windowtext(box) != before;
+    SendMessageW(box, EM_SETEVENTMASK, 0, events);
+    if (changed)
+        SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), EN_CHANGE),
+                     reinterpret_cast<LPARAM>(box));
+}
+
+// Whether the key down `key` is Ctrl with `letter`, Alt not held: Ctrl with Alt is AltGr, which
+// types a letter.
+bool controlwith(WPARAM key, wchar_t letter)
+{
+    return key == static_cast<WPARAM>(letter) && GetKeyState(VK_CONTROL) < 0 &&
+           GetKeyState(VK_MENU) >= 0;
+}
+
 LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
@@ -122,13 +148,22 @@ LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_PASTE:
         paste(box);
         return 0;
+    case WM_UNDO:
+        if (isrich(box)) {
+            stepuntilchanged(box, EM_UNDO);
+            return TRUE;
+        }
+        break;
     case WM_KEYDOWN:
-        // The rich box pastes Ctrl+V and Shift+Insert itself, rich text and pictures too. Ctrl
-        // with Alt is AltGr, which types a letter.
-        if (((wparam == 'V' && GetKeyState(VK_CONTROL) < 0) ||
-             (wparam == VK_INSERT && GetKeyState(VK_SHIFT) < 0)) &&
-            GetKeyState(VK_MENU) >= 0 && isrich(box)) {
+        // The rich box pastes Ctrl+V and Shift+Insert itself, rich text and pictures too.
+        if ((controlwith(wparam, L'V') ||
+             (wparam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_MENU) >= 0)) &&
+            isrich(box)) {
             paste(box);
+            return 0;
+        }
+        if ((controlwith(wparam, L'Z') || controlwith(wparam, L'Y')) && isrich(box)) {
+            stepuntilchanged(box, wparam == 'Z' ? EM_UNDO : EM_REDO);
             return 0;
         }
         break;
@@ -219,7 +254,8 @@ void setstretchfaces(HWND box, std::wstring_view text, std::size_t from, std::si
                                       static_cast<int>(own.yHeight / twipsperhalfpoint));
     CHARRANGE stretch{richplace(text, from), richplace(text, to)};
     SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&stretch));
-    SETTEXTEX how{ST_SELECTION, CP_ACP};
+    // Kept, the steps before stay there to take back: the paste that brought the stretch too.
+    SETTEXTEX how{ST_SELECTION | ST_KEEPUNDO, CP_ACP};
     SendMessageW(box, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
                  reinterpret_cast<LPARAM>(rich.c_str()));
     // Rich text sizes go by half points; the box's font may fall between two.

@@ -460,6 +460,40 @@ TEST_F(Form2Win32Test, TheBoxOfManyFacesKeepsTheTextAndTheSelection)
     EXPECT_TRUE(GetWindowLongPtrW(textbox(), GWL_STYLE) & WS_VSCROLL) << "the scroll bar lost";
 }
 
+// Ctrl+Z in the box of many faces takes back what was typed or pasted, Ctrl+Y does it again: the
+// faces the box gives the new text are no steps of the user's.
+TEST_F(Form2Win32Test, UndoInTheBoxOfManyFacesTakesBackWhatWasTyped)
+{
+    opentheaddwindow();
+    const auto textbox = [&] { return control(Form2::Ids::Text1); };
+    copy(L"\u7948\u7977 \u10da\u10dd ");
+    presskey('V', {VK_CONTROL});
+    ASSERT_TRUE(settle([&] { return win32::versebox::isrich(textbox()); }));
+    const std::wstring before = win32::windowtext(textbox());
+    const auto holds = [&](const std::wstring& text) {
+        return settle([&] { return win32::windowtext(textbox()) == text; });
+    };
+    for (const std::wstring letter : {L"\u10da", L"\u7948", L"\U0001F64F"}) {
+        SCOPED_TRACE(win32::narrow(letter));
+        type(letter);
+        presskey('Z', {VK_CONTROL});
+        EXPECT_TRUE(holds(before)) << win32::narrow(win32::windowtext(textbox()));
+        presskey('Y', {VK_CONTROL});
+        EXPECT_TRUE(holds(before + letter)) << win32::narrow(win32::windowtext(textbox()));
+        presskey('Z', {VK_CONTROL});
+        ASSERT_TRUE(holds(before));
+    }
+    // A paste of more runs than a key makes, which goes in again as rich text.
+    std::wstring verse;
+    for (int line = 0; line < 5; ++line)
+        verse += L"\u7948\u7977 Pray \u10da\u10dd\r\n";
+    copy(verse);
+    presskey('V', {VK_CONTROL});
+    ASSERT_TRUE(holds(before + verse));
+    presskey('Z', {VK_CONTROL});
+    EXPECT_TRUE(holds(before)) << win32::narrow(win32::windowtext(textbox()));
+}
+
 // What Ctrl+V or Shift+Insert puts in the box of many faces is the clipboard's plain text, as in
 // the plain box, never the rich text another program put beside it.
 TEST_F(Form2Win32Test, ThePasteIntoTheBoxOfManyFacesIsPlainText)

@@ -112,6 +112,10 @@ public:
     // file stands at the name now. When the system cannot tell, it is taken to be. Asks only about
     // the name: which file this is comes from the stamp.
     bool stillatname() const;
+    // Takes the stamp from the file at the name when that is this file, one question for both;
+    // false, the stamp as it was, when another file or none stands there or the system cannot
+    // tell.
+    bool restampatname();
     // One write of all of `bytes` at the end of the file, wherever another writer left it;
     // `written` says how many of them went in, also when it fails.
     std::error_code append(std::string_view bytes, std::uint64_t& written);

@@ -266,6 +266,18 @@ bool SystemFile::stillatname() const
     return there.device == stamp_.device && there.file == stamp_.file;
 }
 
+bool SystemFile::restampatname()
+{
+    struct stat atname;
+    if (::stat(path_.c_str(), &atname) != 0)
+        return false;
+    const FileStamp there = stampfrom(atname);
+    if (there.device != stamp_.device || there.file != stamp_.file)
+        return false;
+    stamp_ = there;
+    return true;
+}
+
 std::error_code SystemFile::restamp()
 {
     struct stat status;

@@ -335,6 +335,12 @@ bool SystemFile::stillatname() const
     return there.device == stamp_.device && there.file == stamp_.file;
 }
 
+// The name leads to a handle of its own here: no fewer questions than asking the handle.
+bool SystemFile::restampatname()
+{
+    return !restamp() && stillatname();
+}
+
 std::error_code SystemFile::restamp()
 {
     BY_HANDLE_FILE_INFORMATION info;

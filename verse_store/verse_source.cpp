@@ -361,8 +361,11 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
                 writing && file.isopen() ? takeback(file, before.size, bytes, readingcurrent) : "";
             throw VerseFileError("append to", file_, error, aftermath);
         }
+        // Still at the name and grown by the verse alone, the file holds it: the usual end.
+        if (file.restampatname() && file.stamp().size == before.size + bytes.size())
+            return;
         // Another program that writes without the lock may have written just before the verse,
-        // or just after it: after it is no harm. Grown by the verse alone, the file holds it.
+        // or just after it: after it is no harm.
         const bool grownbyverse =
             !file.restamp() && file.stamp().size == before.size + bytes.size();
         const Landed landed = grownbyverse ? Landed{.known = true, .own = bytes.size()}

@@ -288,7 +288,15 @@ public:
             return encoded("\"Another program's line\"\r\n", encoding);
         if (action == Action::saveshorter)
             return savedas("\"s\"\r\n", encoding);
-        return savedas("\"A new file\"\r\n", encoding);
+        // As long as the file the Add leaves, where the encoding allows: then only which file
+        // stands at the name tells them apart.
+        std::string filler;
+        std::string bytes = savedas("\"A new file\"\r\n", encoding);
+        while (bytes.size() < old().size() + added().size()) {
+            filler += 'x';
+            bytes = savedas("\"A new file " + filler + "\"\r\n", encoding);
+        }
+        return bytes;
     }
 
     void setotherbytes(Action action) { writebytes(place("other"), otherbytes(action)); }

@@ -121,8 +121,12 @@ void stepuntilchanged(HWND box, UINT step)
     const std::wstring before = windowtext(box);
     const LRESULT events = SendMessageW(box, EM_SETEVENTMASK, 0, 0);
     bool changed = false;
-    while (!changed && SendMessageW(box, can, 0, 0) && SendMessageW(box, step, 0, 0))
+    int steps = 0;
+    for (; !changed && SendMessageW(box, can, 0, 0) && SendMessageW(box, step, 0, 0); ++steps)
         changed = windowtext(box) != before;
+    // Only faces to take back, none of the user's steps: they stay as they were.
+    for (const UINT back = step == EM_UNDO ? EM_REDO : EM_UNDO; !changed && steps > 0; --steps)
+        SendMessageW(box, back, 0, 0);
     SendMessageW(box, EM_SETEVENTMASK, 0, events);
     if (changed)
         SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), EN_CHANGE),

@@ -494,6 +494,47 @@ TEST_F(Form2Win32Test, UndoInTheBoxOfManyFacesTakesBackWhatWasTyped)
     EXPECT_TRUE(holds(before)) << win32::narrow(win32::windowtext(textbox()));
 }
 
+// A box that became the rich one as a key was typed holds none of the user's steps to take back:
+// Ctrl+Z then leaves the faces it gave the text as they are.
+TEST_F(Form2Win32Test, UndoInANewBoxOfManyFacesKeepsItsFaces)
+{
+    opentheaddwindow();
+    const auto textbox = [&] { return control(Form2::Ids::Text1); };
+    copy(L"\u7948\u7977 ");
+    presskey('V', {VK_CONTROL});
+    ASSERT_TRUE(settle([&] { return win32::windowtext(textbox()) == L"\u7948\u7977 "; }));
+    type(L"\u10da");
+    ASSERT_TRUE(settle([&] { return win32::versebox::isrich(textbox()); }));
+    const auto facesofall = [&] {
+        std::wstring faces;
+        const LONG length = GetWindowTextLengthW(textbox());
+        for (LONG at = 0; at < length; ++at) {
+            CHARRANGE one{at, at + 1};
+            SendMessageW(textbox(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
+            CHARFORMAT2W format{};
+            format.cbSize = sizeof format;
+            SendMessageW(textbox(), EM_GETCHARFORMAT, SCF_SELECTION,
+                         reinterpret_cast<LPARAM>(&format));
+            faces += std::wstring(format.szFaceName) + L";";
+        }
+        CHARRANGE end{length, length};
+        SendMessageW(textbox(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+        return faces;
+    };
+    const std::wstring text = win32::windowtext(textbox());
+    const std::wstring faces = facesofall();
+    presskey('Z', {VK_CONTROL});
+    // Ctrl+A after it marks when it was handled.
+    presskey('A', {VK_CONTROL});
+    ASSERT_TRUE(settle([&] {
+        CHARRANGE all{};
+        SendMessageW(textbox(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&all));
+        return all.cpMin == 0 && all.cpMax > 0;
+    }));
+    EXPECT_EQ(win32::windowtext(textbox()), text);
+    EXPECT_EQ(win32::narrow(facesofall()), win32::narrow(faces));
+}
+
 // What Ctrl+V or Shift+Insert puts in the box of many faces is the clipboard's plain text, as in
 // the plain box, never the rich text another program put beside it.
 TEST_F(Form2Win32Test, ThePasteIntoTheBoxOfManyFacesIsPlainText)

@@ -6,5 +6,8 @@ fail() {
 }
 
 # Under set -e a command that fails outside any check ends the test without a word: say which.
+stoppedby() {
+    [[ $- != *e* ]] || echo "FAIL: \"$2\" ended with status $1 at ${BASH_SOURCE[1]##*/}:${BASH_LINENO[0]}, in ${FUNCNAME[*]:1}" >&2
+}
 set -E
-trap 'failed=$?; [[ $- != *e* ]] || echo "FAIL: \"$BASH_COMMAND\" ended with status $failed at ${BASH_SOURCE[0]##*/}:$LINENO, in ${FUNCNAME[*]:-the script}" >&2' ERR
+trap 'stoppedby $? "$BASH_COMMAND"' ERR

@@ -102,8 +102,9 @@ public:
 
     // Takes the exclusive lock every writer of the verse file takes, held until close. While
     // another program holds it, tries again every `lockretry` through `wait`, and gives up after
-    // `lockpatience` with versefile_errc::in_use.
-    std::error_code lock(const LockWait& wait);
+    // `lockpatience` with versefile_errc::in_use. `waited` says whether another program held it
+    // first, and so may have written meanwhile.
+    std::error_code lock(const LockWait& wait, bool& waited);
     // One try at that lock, without waiting. On a file system that has no such locks (a network
     // one without its lock service) there is nothing to wait for: `locked` is true, and the one
     // write at the end stands alone.

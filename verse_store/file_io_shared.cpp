@@ -33,13 +33,14 @@ std::string folderof(std::string_view path)
 // waiting the slower way.
 constexpr int quicktries = 1000;
 
-std::error_code SystemFile::lock(const LockWait& wait)
+std::error_code SystemFile::lock(const LockWait& wait, bool& waited)
 {
     const auto deadline = std::chrono::steady_clock::now() + lockpatience;
     for (int tries = 0;; ++tries) {
         bool locked = false;
         if (const std::error_code error = trylock(locked))
             return error;
+        waited = tries > 0;
         if (locked)
             return {};
         if (std::chrono::steady_clock::now() >= deadline)

@@ -209,17 +209,14 @@ SystemFile lockedatname(const std::string& path, const LockWait& wait, std::erro
 {
     for (int attempt = 0; attempt < lockattempts; ++attempt) {
         SystemFile file(path, SystemFile::Mode::append, error);
-        bool locked = false;
+        bool waited = false;
         if (!error)
-            error = file.trylock(locked);
+            error = file.lock(wait, waited);
         // Another writer holding the lock may add to the file before letting go: after a wait the
         // stamp from the open is stale. A writer that slips in between the open and a lock taken
         // at once is found by the Add's look at the end.
-        if (!error && !locked) {
-            error = file.lock(wait);
-            if (!error)
-                error = file.restamp();
-        }
+        if (!error && waited)
+            error = file.restamp();
         if (error || file.stillatname())
             return file;
     }
@@ -361,20 +358,19 @@ void VerseSource::append(std::string_view text, const LockWait& wait)
                 writing && file.isopen() ? takeback(file, before.size, bytes, readingcurrent) : "";
             throw VerseFileError("append to", file_, error, aftermath);
         }
-        // Still at the name and grown by the verse alone, the file holds it: the usual end.
-        if (file.restampatname() && file.stamp().size == before.size + bytes.size())
-            return;
+        // One question to the name tells both that the file is still there and how long it is.
+        const bool atname = file.restampatname();
         // Another program that writes without the lock may have written just before the verse,
-        // or just after it: after it is no harm.
+        // or just after it: after it is no harm. Grown by the verse alone, the file holds it.
         const bool grownbyverse =
-            !file.restamp() && file.stamp().size == before.size + bytes.size();
+            (atname || !file.restamp()) && file.stamp().size == before.size + bytes.size();
         const Landed landed = grownbyverse ? Landed{.known = true, .own = bytes.size()}
                                            : landedin(file, file_, before.size, bytes);
         if (landed.known && landed.own < bytes.size())
             throw VerseFileError("append to", file_, versefile_errc::changed,
                                  "Part of the verse stays at its end, after what the other program "
                                  "wrote, and may not read as it was typed.");
-        if (file.stillatname())
+        if (atname || file.stillatname())
             return;
     }
     throw VerseFileError("append to", file_, versefile_errc::replaced);

@@ -111,6 +111,20 @@ void paste(HWND box)
                      reinterpret_cast<LPARAM>(holder));
 }
 
+// Keeps a rich box's notices from its window while it lives.
+class HeldNotices
+{
+public:
+    explicit HeldNotices(HWND box) : box_(box), events_(SendMessageW(box, EM_SETEVENTMASK, 0, 0)) {}
+    ~HeldNotices() { SendMessageW(box_, EM_SETEVENTMASK, 0, events_); }
+    HeldNotices(const HeldNotices&) = delete;
+    HeldNotices& operator=(const HeldNotices&) = delete;
+
+private:
+    HWND box_;
+    LRESULT events_;
+};
+
 // Takes back (EM_UNDO) or does again (EM_REDO) steps of the rich box until its text changes. The
 // faces the box gives its runs are steps of their own: taken back alone they change nothing the
 // user sees, and the faces set again for that would take the place of the step after them. So
@@ -119,15 +133,16 @@ void stepuntilchanged(HWND box, UINT step)
 {
     const UINT can = step == EM_UNDO ? EM_CANUNDO : EM_CANREDO;
     const std::wstring before = windowtext(box);
-    const LRESULT events = SendMessageW(box, EM_SETEVENTMASK, 0, 0);
     bool changed = false;
-    int steps = 0;
-    for (; !changed && SendMessageW(box, can, 0, 0) && SendMessageW(box, step, 0, 0); ++steps)
-        changed = windowtext(box) != before;
-    // Only faces to take back, none of the user's steps: they stay as they were.
-    for (const UINT back = step == EM_UNDO ? EM_REDO : EM_UNDO; !changed && steps > 0; --steps)
-        SendMessageW(box, back, 0, 0);
-    SendMessageW(box, EM_SETEVENTMASK, 0, events);
+    {
+        const HeldNotices held(box);
+        int steps = 0;
+        for (; !changed && SendMessageW(box, can, 0, 0) && SendMessageW(box, step, 0, 0); ++steps)
+            changed = windowtext(box) != before;
+        // Only faces to take back, none of the user's steps: they stay as they were.
+        for (const UINT back = step == EM_UNDO ? EM_REDO : EM_UNDO; !changed && steps > 0; --steps)
+            SendMessageW(box, back, 0, 0);
+    }
     if (changed)
         SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), EN_CHANGE),
                      reinterpret_cast<LPARAM>(box));
@@ -370,7 +385,7 @@ void setfaces(HWND box, std::wstring_view text, std::size_t from, std::size_t to
     own.cbSize = sizeof own;
     SendMessageW(box, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&own));
     // The window hears of no change, and the user's selection stays as it was.
-    const LRESULT events = SendMessageW(box, EM_SETEVENTMASK, 0, 0);
+    const HeldNotices held(box);
     CHARRANGE kept{};
     SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&kept));
     // The box lays the whole paragraph out again at each change of a face: a few runs, as a key
@@ -382,7 +397,6 @@ void setfaces(HWND box, std::wstring_view text, std::size_t from, std::size_t to
     else
         setstretchfaces(box, text, from, to, runs, own);
     SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&kept));
-    SendMessageW(box, EM_SETEVENTMASK, 0, events);
 }
 
 } // namespace win32::versebox

@@ -162,8 +162,14 @@ def windows_rows(build, runs):
 def box_row(label, fields, what):
     """The Add Verse box against a plain EDIT in the same face, from a line of box_bench."""
     box, plain = float(fields[7]), float(fields[8])
+    measured = f"{box / plain:.2f} ({box:.0f} against {plain:.0f} ms"
+    # The rich box's key is also timed in the system's rich edit box alone.
+    if "system" in fields:
+        system = float(fields[fields.index("system") + 5])
+        measured += (f"; the system's rich edit box alone: {system:.0f} ms,"
+                     f" the box ÷ it {box / system:.2f}")
     return (f"{label}: Add Verse box ÷ plain EDIT, {what.format(int(fields[1]))}, wall time",
-            f"{box / plain:.2f} ({box:.0f} against {plain:.0f} ms)", "≤ 1.2")
+            measured + ")", "≤ 1.2")
 
 
 def start_xvfb():

@@ -11,8 +11,13 @@ constexpr wchar_t space = L' ';
 constexpr wchar_t tab = L'\t';
 constexpr char32_t zerowidthjoiner = 0x200D;
 
-// Code points that belong to the character before them, whatever the script: combining marks,
-// the joiner, variation selectors, the emoji skin tones and the tags of flags.
+bool isregionalindicator(char32_t c)
+{
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+} // namespace
+
 bool joinsbefore(char32_t c)
 {
     return (c >= 0x300 && c < 0x370) || (c >= 0x1AB0 && c < 0x1B00) ||
@@ -21,13 +26,6 @@ bool joinsbefore(char32_t c)
            (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) ||
            (c >= 0xE0100 && c <= 0xE01EF);
 }
-
-bool isregionalindicator(char32_t c)
-{
-    return c >= 0x1F1E6 && c <= 0x1F1FF;
-}
-
-} // namespace
 
 CharacterStarts startsbetween(std::wstring_view text, const std::vector<SCRIPT_LOGATTR>& breaks)
 {

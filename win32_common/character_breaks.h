@@ -24,6 +24,10 @@ inline constexpr std::size_t mostmarks = 30;
 // The longest a character can be, in UTF-16 units: a letter and its marks, two units each at most.
 inline constexpr std::size_t longestcharacter = (1 + mostmarks) * 2;
 
+// Whether `c` belongs to the character before it, whatever the script: a combining mark, the
+// joiner, a variation selector, an emoji skin tone or the tag of a flag.
+bool joinsbefore(char32_t c);
+
 // Where characters start in a text, and which of those starts only the bound on marks makes.
 struct CharacterStarts
 {

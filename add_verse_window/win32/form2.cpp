@@ -2,6 +2,8 @@
 
 #include "verse_box.h"
 #include "win32/form1.h"
+#include "win32_common/character_breaks.h"
+#include "win32_common/code_points.h"
 #include "win32_common/unicode.h"
 #include "win32_common/window_look.h"
 
@@ -25,7 +27,7 @@ constexpr char cutmessage[] =
 static_assert(versebox::limit == 131072);
 
 // Sent to the window itself, for refitbox.
-constexpr UINT refit = WM_APP + 2;
+constexpr UINT refit = WM_APP + 3;
 
 } // namespace
 
@@ -171,6 +173,19 @@ void Form2::refitbox()
     versebox::setfaces(Text1, text, from, to, boxfaces_.changedruns());
 }
 
+void Form2::facefortyped(wchar_t unit)
+{
+    // What belongs to the character before it, or is half of one, is left to refitbox, which
+    // sees it whole; so is what draws nothing, a line end too, which takes the face before it.
+    if (ishighsurrogate(unit) || islowsurrogate(unit) || joinsbefore(unit) || drawsnothing(unit))
+        return;
+    const ScopedDC dc(CreateCompatibleDC(nullptr));
+    SelectObject(dc.get(), paint().controls());
+    const std::vector<FaceRun> runs = faceruns(dc.get(), std::wstring_view(&unit, 1));
+    if (runs.size() == 1)
+        versebox::setinsertionface(Text1, runs.front());
+}
+
 void Form2::rebuildbox(bool rich)
 {
     const HWND made = versebox::rebuild(Text1, rich, paint().controls());
@@ -241,6 +256,9 @@ LRESULT Form2::handlemessage(UINT message, WPARAM wparam, LPARAM lparam)
         // whole text out first, in a font that cannot show it.
         if (refitposted_ && !versebox::isrich(Text1) && boxfaces_.facesneeded() > 1)
             rebuildbox(true);
+        return 0;
+    case versebox::willtype:
+        facefortyped(static_cast<wchar_t>(wparam));
         return 0;
     case refit:
         refitbox();

@@ -163,6 +163,8 @@ LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_IME_CHAR:
         if (wparam == doublequote)
             wparam = apostrophe;
+        if (isrich(box))
+            SendMessageW(GetParent(box), willtype, wparam, 0);
         break;
     case WM_PASTE:
         paste(box);
@@ -240,26 +242,73 @@ void setplaintext(HWND box, const std::wstring& text)
     SendMessageW(box, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
 }
 
-// Each of `runs`, of the stretch [from, to) of `text`, in its face at the box's own size, where
-// it is not so already.
-void setrunfaces(HWND box, std::wstring_view text, std::size_t from, std::size_t to,
-                 const std::vector<FaceRun>& runs, const CHARFORMAT2W& own)
+// What a rich box sets of a run's format: its face and size.
+constexpr DWORD faceandsize = CFM_FACE | CFM_SIZE;
+
+// The box's own format `own` in `run`'s face: the box's own face where the run has none, or the
+// system finds its faces itself.
+CHARFORMAT2W runformat(CHARFORMAT2W own, const FaceRun& run)
 {
+    if (!run.face.empty() && !run.complex)
+        lstrcpynW(own.szFaceName, run.face.c_str(), LF_FACESIZE);
+    own.dwMask = faceandsize;
+    return own;
+}
+
+CHARFORMAT2W ownformat(HWND box)
+{
+    CHARFORMAT2W own{};
+    own.cbSize = sizeof own;
+    SendMessageW(box, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&own));
+    return own;
+}
+
+// Whether all the box's selection, or the next character typed where nothing is selected, has
+// `wanted`'s face and size.
+bool selectionhas(HWND box, const CHARFORMAT2W& wanted)
+{
+    CHARFORMAT2W now{};
+    now.cbSize = sizeof now;
+    SendMessageW(box, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&now));
+    return (now.dwMask & faceandsize) == faceandsize && now.yHeight == wanted.yHeight &&
+           lstrcmpW(now.szFaceName, wanted.szFaceName) == 0;
+}
+
+// The run `i` of `runs`, of the stretch [from, to) of `text`, in the box's places.
+CHARRANGE runplace(std::wstring_view text, std::size_t from, std::size_t to,
+                   const std::vector<FaceRun>& runs, std::size_t i)
+{
+    const std::size_t end = i + 1 < runs.size() ? from + runs[i + 1].start : to;
+    return {richplace(text, from + runs[i].start), richplace(text, end)};
+}
+
+// Which of `runs`, of the stretch [from, to) of `text`, are not in their faces at the box's own
+// size yet.
+std::vector<std::size_t> lackingfaces(HWND box, std::wstring_view text, std::size_t from,
+                                      std::size_t to, const std::vector<FaceRun>& runs,
+                                      const CHARFORMAT2W& own)
+{
+    std::vector<std::size_t> lacking;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const std::size_t end = i + 1 < runs.size() ? from + runs[i + 1].start : to;
-        CHARRANGE run{richplace(text, from + runs[i].start), richplace(text, end)};
+        CHARRANGE run = runplace(text, from, to, runs, i);
         SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&run));
-        CHARFORMAT2W wanted = own;
-        if (!runs[i].face.empty() && !runs[i].complex)
-            lstrcpynW(wanted.szFaceName, runs[i].face.c_str(), LF_FACESIZE);
-        CHARFORMAT2W now{};
-        now.cbSize = sizeof now;
-        SendMessageW(box, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&now));
-        constexpr DWORD asked = CFM_FACE | CFM_SIZE;
-        if ((now.dwMask & asked) == asked && now.yHeight == wanted.yHeight &&
-            lstrcmpW(now.szFaceName, wanted.szFaceName) == 0)
-            continue;
-        wanted.dwMask = asked;
+        const CHARFORMAT2W wanted = runformat(own, runs[i]);
+        if (!selectionhas(box, wanted))
+            lacking.push_back(i);
+    }
+    return lacking;
+}
+
+// Each of the runs `lacking` of `runs`, of the stretch [from, to) of `text`, in its face at the
+// box's own size.
+void setrunfaces(HWND box, std::wstring_view text, std::size_t from, std::size_t to,
+                 const std::vector<FaceRun>& runs, const std::vector<std::size_t>& lacking,
+                 const CHARFORMAT2W& own)
+{
+    for (const std::size_t i : lacking) {
+        CHARRANGE run = runplace(text, from, to, runs, i);
+        SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&run));
+        CHARFORMAT2W wanted = runformat(own, runs[i]);
         SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&wanted));
     }
 }
@@ -381,22 +430,38 @@ void setfaces(HWND box, std::wstring_view text, std::size_t from, std::size_t to
 {
     if (from >= to)
         return;
-    CHARFORMAT2W own{};
-    own.cbSize = sizeof own;
-    SendMessageW(box, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&own));
+    const CHARFORMAT2W own = ownformat(box);
     // The window hears of no change, and the user's selection stays as it was.
     const HeldNotices held(box);
     CHARRANGE kept{};
     SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&kept));
-    // The box lays the whole paragraph out again at each change of a face: a few runs, as a key
-    // makes, are each given their face only where they lack it; more go in again as rich text,
-    // laid out once.
+    // The box lays its whole paragraph out again at each change of a face. The runs around a key
+    // mostly have their faces already: each is asked, and the few that lack one are given it.
+    // Many runs, as a paste brings, go in again as rich text, laid out once.
+    constexpr std::size_t askedruns = 64;
     constexpr std::size_t fewruns = 8;
-    if (runs.size() <= fewruns)
-        setrunfaces(box, text, from, to, runs, own);
+    const bool ask = runs.size() <= askedruns;
+    const std::vector<std::size_t> lacking =
+        ask ? lackingfaces(box, text, from, to, runs, own) : std::vector<std::size_t>{};
+    if (ask && lacking.size() <= fewruns)
+        setrunfaces(box, text, from, to, runs, lacking, own);
     else
         setstretchfaces(box, text, from, to, runs, own);
     SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&kept));
+}
+
+void setinsertionface(HWND box, const FaceRun& run)
+{
+    CHARRANGE selection{};
+    SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    if (selection.cpMin != selection.cpMax)
+        return;
+    // Set where nothing is selected, a format is only the next typed character's: nothing is laid
+    // out anew. The box may end the step Ctrl+Z takes back there, though, so it is set only where
+    // the face changes: a word typed in one face stays one step, as in the plain box.
+    CHARFORMAT2W wanted = runformat(ownformat(box), run);
+    if (!selectionhas(box, wanted))
+        SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&wanted));
 }
 
 } // namespace win32::versebox

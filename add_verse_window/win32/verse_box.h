@@ -28,6 +28,12 @@ inline constexpr WORD pastecut = 0x8001;
 // other kind put in the box's place, which the paste then goes into.
 inline constexpr UINT willhold = WM_APP + 1;
 
+// The message a rich box sends its window just before a character typed into it goes in, with the
+// character (a UTF-16 unit) as its WPARAM: the window may then give the place it goes the face it
+// needs (setinsertionface), rather than a face afterwards, which would lay the box's whole
+// paragraph out again.
+inline constexpr UINT willtype = WM_APP + 2;
+
 HWND create(HWND parent, int id, const look::Twips& where, UINT dpi);
 
 // Turns the double quotes that arrived some other way in `text`, the box's text, and in the box;
@@ -54,5 +60,9 @@ HWND rebuild(HWND box, bool rich, HFONT font);
 // stretch), the box's own font where a run has none; the selection stays as it was.
 void setfaces(HWND box, std::wstring_view text, std::size_t from, std::size_t to,
               const std::vector<FaceRun>& runs);
+
+// Gives the next character typed at the caret of a rich box `run`'s face, where nothing is
+// selected; a selection is left as it is.
+void setinsertionface(HWND box, const FaceRun& run);
 
 } // namespace win32::versebox

@@ -2,11 +2,13 @@
 // the text, in one run: a paste of words of Latin, Chinese and Hebrew, and one key typed at the
 // end of a box that holds all but one character it can (then taken back); then the same with
 // Georgian in place of Hebrew, which takes the box of the rich kind. Rounds alternate which goes
-// first. Start it in a folder that holds a verse file; it prints, for each figure, the medians of
-// the thread's CPU time and of the wall time, box and plain EDIT:
+// first. The rich box's key is also typed into the system's rich edit box alone, holding the same
+// text in the same faces. Start it in a folder that holds a verse file; it prints, for each
+// figure, the medians of the thread's CPU time and of the wall time, box and plain EDIT:
 //   paste CHARACTERS cpu BOX PLAIN ms wall BOX PLAIN ms
 //   key CHARACTERS cpu BOX PLAIN ms wall BOX PLAIN ms
-//   richpaste ..., richkey ...
+//   richpaste ...
+//   richkey ... system cpu SYSTEM ms wall SYSTEM ms
 //   box_bench [PASTE_CHARACTERS [ROUNDS]]
 
 #include "verse_source.h"
@@ -17,12 +19,16 @@
 
 #include <windows.h>
 
+#include <richedit.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -89,6 +95,16 @@ void putonclipboard(HWND owner, const std::wstring& text)
         static_cast<void>(memory.release());
 }
 
+// A key as the keyboard sends it: the rich box takes Backspace at its key down, the plain one at
+// its character.
+void typekey(HWND edit, WPARAM key, wchar_t character)
+{
+    SendMessageW(edit, WM_KEYDOWN, key, 1);
+    SendMessageW(edit, WM_CHAR, character, 1);
+    constexpr LPARAM keyup = 0xC0000001;
+    SendMessageW(edit, WM_KEYUP, key, keyup);
+}
+
 using Words = std::vector<std::wstring>;
 
 // Latin, Chinese and Hebrew: the plain box in one stand-in face shows them all.
@@ -119,13 +135,63 @@ Cost median(std::vector<Cost> costs)
 }
 
 void print(const char* what, std::size_t characters, const std::vector<Cost>& box,
-           const std::vector<Cost>& plain)
+           const std::vector<Cost>& plain, const std::vector<Cost>* system)
 {
     const Cost a = median(box);
     const Cost b = median(plain);
-    std::printf("%s %zu cpu %.1f %.1f ms wall %.1f %.1f ms\n", what, characters, a.cpu, b.cpu,
-                a.wall, b.wall);
+    std::printf("%s %zu cpu %.1f %.1f ms wall %.1f %.1f ms", what, characters, a.cpu, b.cpu, a.wall,
+                b.wall);
+    if (system) {
+        const Cost c = median(*system);
+        std::printf(" system cpu %.1f ms wall %.1f ms", c.cpu, c.wall);
+    }
+    std::printf("\n");
     std::fflush(stdout);
+}
+
+// Streams `box`'s rich text out into a string, or that string into `box`.
+DWORD CALLBACK streamout(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* done)
+{
+    reinterpret_cast<std::string*>(cookie)->append(reinterpret_cast<const char*>(buffer),
+                                                   static_cast<std::size_t>(size));
+    *done = size;
+    return 0;
+}
+
+DWORD CALLBACK streamin(DWORD_PTR cookie, LPBYTE buffer, LONG room, LONG* given)
+{
+    auto& left = *reinterpret_cast<std::string_view*>(cookie);
+    const std::size_t size = std::min(left.size(), static_cast<std::size_t>(room));
+    std::memcpy(buffer, left.data(), size);
+    left.remove_prefix(size);
+    *given = static_cast<LONG>(size);
+    return 0;
+}
+
+// The system's rich edit box with the rich Add Verse box's styles, size, text and faces, in a
+// window of its own below `above`'s.
+HWND systemrichbox(HWND box, HWND above)
+{
+    RECT place;
+    GetWindowRect(GetParent(above), &place);
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    constexpr int gap = 40;
+    const HWND holder =
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, place.left, place.bottom + gap,
+                        width, height, nullptr, nullptr, nullptr, nullptr);
+    const HWND made =
+        CreateWindowExW(static_cast<DWORD>(GetWindowLongPtrW(box, GWL_EXSTYLE)), L"RICHEDIT50W",
+                        L"", static_cast<DWORD>(GetWindowLongPtrW(box, GWL_STYLE)) & ~WS_TABSTOP, 0,
+                        0, width, height, holder, nullptr, nullptr, nullptr);
+    SendMessageW(made, EM_EXLIMITTEXT, 0, win32::versebox::limit);
+    std::string rich;
+    EDITSTREAM out{reinterpret_cast<DWORD_PTR>(&rich), 0, streamout};
+    SendMessageW(box, EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&out));
+    std::string_view left(rich);
+    EDITSTREAM in{reinterpret_cast<DWORD_PTR>(&left), 0, streamin};
+    SendMessageW(made, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&in));
+    return made;
 }
 
 // A paste of `text`, then one key typed at the end of a box of `words` that holds all but one
@@ -137,12 +203,13 @@ void compare(HWND window, HWND plain, const std::wstring& text, const Words& wor
     const auto both = [&] {
         return std::array{GetDlgItem(window, win32::Form2::Ids::Text1), plain};
     };
-    const auto paste = [](HWND edit, const std::wstring& pasted) {
+    const auto paste = [window](HWND edit, const std::wstring& pasted) {
         // Emptied as a user empties it, which the box's window hears of.
         SendMessageW(edit, EM_SETSEL, 0, -1);
         SendMessageW(edit, WM_CLEAR, 0, 0);
         settle();
-        putonclipboard(edit, pasted);
+        // Owned by the window, which lives on: the box emptied may have been put anew meanwhile.
+        putonclipboard(window, pasted);
     };
 
     // The plain EDIT shows the text in the face the box takes for it.
@@ -163,7 +230,7 @@ void compare(HWND window, HWND plain, const std::wstring& text, const Words& wor
             SetFocus(edit);
             pastes[which].push_back(measure(edit, [&] { SendMessageW(edit, WM_PASTE, 0, 0); }));
         }
-    print(pastename, text.size(), pastes[0], pastes[1]);
+    print(pastename, text.size(), pastes[0], pastes[1], nullptr);
 
     const std::wstring full =
         mixedwords(static_cast<std::size_t>(win32::versebox::limit) - 1, words);
@@ -172,18 +239,39 @@ void compare(HWND window, HWND plain, const std::wstring& text, const Words& wor
         SendMessageW(both()[which], WM_PASTE, 0, 0);
         settle();
     }
-    std::vector<Cost> keys[2];
-    for (int round = 0; round < rounds * 3; ++round)
-        for (int i = 0; i < 2; ++i) {
-            const int which = (i + round) % 2;
-            const HWND edit = both()[which];
+    // Beside the rich box, the system's rich edit box alone, holding the same text in the same
+    // faces: what of a key's cost is the system's own.
+    std::vector<HWND> boxes{both()[0], plain};
+    const bool rich = win32::versebox::isrich(boxes[0]);
+    if (rich)
+        boxes.push_back(systemrichbox(boxes[0], plain));
+    // Each box takes the key and gives it back, or the figure would be of a key it refused.
+    for (const HWND edit : boxes) {
+        SetFocus(edit);
+        typekey(edit, 'X', L'x');
+        const int typed = GetWindowTextLengthW(edit);
+        typekey(edit, VK_BACK, L'\b');
+        settle();
+        if (typed != static_cast<int>(full.size()) + 1 ||
+            GetWindowTextLengthW(edit) != static_cast<int>(full.size())) {
+            std::fprintf(stderr, "box_bench: a box did not take the key typed and taken back\n");
+            std::exit(1);
+        }
+    }
+    std::vector<std::vector<Cost>> keys(boxes.size());
+    for (std::size_t round = 0; round < static_cast<std::size_t>(rounds) * 3; ++round)
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const std::size_t which = (i + round) % boxes.size();
+            const HWND edit = boxes[which];
             SetFocus(edit);
             keys[which].push_back(measure(edit, [&] {
-                SendMessageW(edit, WM_CHAR, L'x', 1);
-                SendMessageW(edit, WM_CHAR, L'\b', 1);
+                typekey(edit, 'X', L'x');
+                typekey(edit, VK_BACK, L'\b');
             }));
         }
-    print(keyname, full.size(), keys[0], keys[1]);
+    print(keyname, full.size(), keys[0], keys[1], rich ? &keys[2] : nullptr);
+    if (rich)
+        DestroyWindow(GetParent(boxes[2]));
     SendMessageW(plain, WM_SETFONT, 0, FALSE);
 }
 

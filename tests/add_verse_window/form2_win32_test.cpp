@@ -461,7 +461,7 @@ TEST_F(Form2Win32Test, TheBoxOfManyFacesKeepsTheTextAndTheSelection)
 }
 
 // Ctrl+Z in the box of many faces takes back what was typed or pasted, Ctrl+Y does it again: the
-// faces the box gives the new text are no steps of the user's.
+// faces the box gives the new text are no steps of the user's, and a word typed is one step.
 TEST_F(Form2Win32Test, UndoInTheBoxOfManyFacesTakesBackWhatWasTyped)
 {
     opentheaddwindow();
@@ -473,13 +473,13 @@ TEST_F(Form2Win32Test, UndoInTheBoxOfManyFacesTakesBackWhatWasTyped)
     const auto holds = [&](const std::wstring& text) {
         return settle([&] { return win32::windowtext(textbox()) == text; });
     };
-    for (const std::wstring letter : {L"\u10da", L"\u7948", L"\U0001F64F"}) {
-        SCOPED_TRACE(win32::narrow(letter));
-        type(letter);
+    for (const std::wstring typed : {L"\u10da", L"\u7948", L"\U0001F64F", L"Pray"}) {
+        SCOPED_TRACE(win32::narrow(typed));
+        type(typed);
         presskey('Z', {VK_CONTROL});
         EXPECT_TRUE(holds(before)) << win32::narrow(win32::windowtext(textbox()));
         presskey('Y', {VK_CONTROL});
-        EXPECT_TRUE(holds(before + letter)) << win32::narrow(win32::windowtext(textbox()));
+        EXPECT_TRUE(holds(before + typed)) << win32::narrow(win32::windowtext(textbox()));
         presskey('Z', {VK_CONTROL});
         ASSERT_TRUE(holds(before));
     }

@@ -117,8 +117,8 @@ def windows_startup(build, folders, display, rounds):
             "large": (program("orlinde_startup"), folders["large"]),
             "floor": (program("floor_window"), folders["floor"]),
         }, env, rounds)
-        # "paste 200000 cpu BOX PLAIN ms wall BOX PLAIN ms", and the same for "key", "richpaste"
-        # and "richkey".
+        # "paste 200000 cpu BOX PLAIN ms wall BOX PLAIN ms", and the same for "key", "richpaste",
+        # "richkey" and "richfacekey", the last two with the system's rich edit box alone after.
         box = subprocess.run(program("box_bench") + [str(BOX_PASTE), "3"], cwd=folders["default"],
                              env=env, check=True, capture_output=True, text=True).stdout
         runs["box"] = {line.split()[0]: line.split() for line in box.splitlines() if line.strip()}
@@ -153,7 +153,9 @@ def windows_rows(build, runs):
             ("key", "one key typed into a box of {:,} characters"),
             ("richpaste", "a paste of {:,} characters of Latin, Chinese and Georgian words "
                           "(two stand-in faces: the rich box)"),
-            ("richkey", "one key typed into the rich box of {:,} characters"))),
+            ("richkey", "one key typed into the rich box of {:,} characters"),
+            ("richfacekey", "one Georgian letter typed after Latin, in a face of its own, "
+                            "into the rich box of {:,} characters"))),
         ("orlinde.exe, statically linked, optimised for size",
          f"{size / 2**10:.1f} KiB ({size:,} bytes)", "< 1 MiB"),
     ]

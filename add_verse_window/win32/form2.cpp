@@ -27,7 +27,7 @@ constexpr char cutmessage[] =
 static_assert(versebox::limit == 131072);
 
 // Sent to the window itself, for refitbox.
-constexpr UINT refit = WM_APP + 3;
+constexpr UINT refit = versebox::willtype + 1;
 
 } // namespace
 
@@ -175,8 +175,10 @@ void Form2::refitbox()
 
 void Form2::facefortyped(wchar_t unit)
 {
-    // What belongs to the character before it, or is half of one, is left to refitbox, which
-    // sees it whole; so is what draws nothing, a line end too, which takes the face before it.
+    // A unit that belongs to the character before it wherever it stands, a mark, a joiner or half
+    // a surrogate pair, is left to refitbox, which sees it whole; so is what draws nothing, a line
+    // end too, which takes the face before it. Where the face given here is not the one the
+    // text around it makes, refitbox sets the right one.
     if (ishighsurrogate(unit) || islowsurrogate(unit) || joinsbefore(unit) || drawsnothing(unit))
         return;
     const ScopedDC dc(CreateCompatibleDC(nullptr));

@@ -437,8 +437,9 @@ void setfaces(HWND box, std::wstring_view text, std::size_t from, std::size_t to
     SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&kept));
     // The box lays its whole paragraph out again at each change of a face. The runs around a key
     // mostly have their faces already: each is asked, and the few that lack one are given it.
-    // Many runs, as a paste brings, go in again as rich text, laid out once.
-    constexpr std::size_t askedruns = 64;
+    // More runs than the characters around one key can make (a unit each, at the most), as a
+    // paste brings, go in again as rich text, laid out once.
+    constexpr std::size_t askedruns = 2 * (longestcharacter + 1);
     constexpr std::size_t fewruns = 8;
     const bool ask = runs.size() <= askedruns;
     const std::vector<std::size_t> lacking =
@@ -460,6 +461,7 @@ void setinsertionface(HWND box, const FaceRun& run)
     // out anew. The box may end the step Ctrl+Z takes back there, though, so it is set only where
     // the face changes: a word typed in one face stays one step, as in the plain box.
     CHARFORMAT2W wanted = runformat(ownformat(box), run);
+    const HeldNotices held(box);
     if (!selectionhas(box, wanted))
         SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&wanted));
 }

@@ -28,10 +28,11 @@ inline constexpr WORD pastecut = 0x8001;
 // other kind put in the box's place, which the paste then goes into.
 inline constexpr UINT willhold = WM_APP + 1;
 
-// The message a rich box sends its window just before a character typed into it goes in, with the
-// character (a UTF-16 unit) as its WPARAM: the window may then give the place it goes the face it
-// needs (setinsertionface), rather than a face afterwards, which would lay the box's whole
-// paragraph out again.
+// The message a rich box sends its window at each character typed into it (WM_CHAR or
+// WM_IME_CHAR), before the box takes it or refuses it, with the UTF-16 unit as its WPARAM, a
+// double quote already turned: the window may then give the place it goes the face it needs
+// (setinsertionface), rather than a face afterwards, which would lay the box's whole paragraph out
+// again. What an input method puts in the box itself comes with no such message.
 inline constexpr UINT willtype = WM_APP + 2;
 
 HWND create(HWND parent, int id, const look::Twips& where, UINT dpi);

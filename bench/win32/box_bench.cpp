@@ -9,6 +9,7 @@
 //   key CHARACTERS cpu BOX PLAIN ms wall BOX PLAIN ms
 //   richpaste ...
 //   richkey ... system cpu SYSTEM ms wall SYSTEM ms
+//   richfacekey ... (a Georgian letter after Latin, in another face) system ...
 //   box_bench [PASTE_CHARACTERS [ROUNDS]]
 
 #include "verse_source.h"
@@ -113,6 +114,7 @@ const Words hebrew = {L"Pray without ceasing ", L"\u7948\u7977\u4e0d\u505c ",
 // Latin, Chinese and Georgian: two stand-in faces, the box of the rich kind.
 const Words georgian = {L"Pray without ceasing ", L"\u7948\u7977\u4e0d\u505c ",
                         L"\u10da\u10dd\u10ea\u10d5\u10d0 \u10db\u10e3\u10d3\u10d0\u10db "};
+constexpr wchar_t georgianletter = L'\u10da';
 
 // Words of three scripts, in one paragraph the box wraps.
 std::wstring mixedwords(std::size_t size, const Words& words)
@@ -195,9 +197,10 @@ HWND systemrichbox(HWND box, HWND above)
 }
 
 // A paste of `text`, then one key typed at the end of a box of `words` that holds all but one
-// character it can, in the Add Verse box and in `plain`.
+// character it can, in the Add Verse box and in `plain`; with `facekeyname`, then a Georgian letter
+// too, after the Latin the text ends in.
 void compare(HWND window, HWND plain, const std::wstring& text, const Words& words, int rounds,
-             const char* pastename, const char* keyname)
+             const char* pastename, const char* keyname, const char* facekeyname)
 {
     // The box may be put anew for a text, as one of the other kind.
     const auto both = [&] {
@@ -245,31 +248,38 @@ void compare(HWND window, HWND plain, const std::wstring& text, const Words& wor
     const bool rich = win32::versebox::isrich(boxes[0]);
     if (rich)
         boxes.push_back(systemrichbox(boxes[0], plain));
-    // Each box takes the key and gives it back, or the figure would be of a key it refused.
-    for (const HWND edit : boxes) {
-        SetFocus(edit);
-        typekey(edit, 'X', L'x');
-        const int typed = GetWindowTextLengthW(edit);
-        typekey(edit, VK_BACK, L'\b');
-        settle();
-        if (typed != static_cast<int>(full.size()) + 1 ||
-            GetWindowTextLengthW(edit) != static_cast<int>(full.size())) {
-            std::fprintf(stderr, "box_bench: a box did not take the key typed and taken back\n");
-            std::exit(1);
-        }
-    }
-    std::vector<std::vector<Cost>> keys(boxes.size());
-    for (std::size_t round = 0; round < static_cast<std::size_t>(rounds) * 3; ++round)
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            const std::size_t which = (i + round) % boxes.size();
-            const HWND edit = boxes[which];
+    const auto timekey = [&](WPARAM key, wchar_t character, const char* name) {
+        // Each box takes the key and gives it back, or the figure would be of a key it refused.
+        for (const HWND edit : boxes) {
             SetFocus(edit);
-            keys[which].push_back(measure(edit, [&] {
-                typekey(edit, 'X', L'x');
-                typekey(edit, VK_BACK, L'\b');
-            }));
+            typekey(edit, key, character);
+            const int typed = GetWindowTextLengthW(edit);
+            typekey(edit, VK_BACK, L'\b');
+            settle();
+            if (typed != static_cast<int>(full.size()) + 1 ||
+                GetWindowTextLengthW(edit) != static_cast<int>(full.size())) {
+                std::fprintf(stderr,
+                             "box_bench: a box did not take the key typed and taken back\n");
+                std::exit(1);
+            }
         }
-    print(keyname, full.size(), keys[0], keys[1], rich ? &keys[2] : nullptr);
+        std::vector<std::vector<Cost>> keys(boxes.size());
+        for (std::size_t round = 0; round < static_cast<std::size_t>(rounds) * 3; ++round)
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                const std::size_t which = (i + round) % boxes.size();
+                const HWND edit = boxes[which];
+                SetFocus(edit);
+                keys[which].push_back(measure(edit, [&] {
+                    typekey(edit, key, character);
+                    typekey(edit, VK_BACK, L'\b');
+                }));
+            }
+        print(name, full.size(), keys[0], keys[1], rich ? &keys[2] : nullptr);
+    };
+    timekey('X', L'x', keyname);
+    // A letter in another face than the text before it: the rich box gives it a face of its own.
+    if (facekeyname)
+        timekey(VK_PACKET, georgianletter, facekeyname);
     if (rich)
         DestroyWindow(GetParent(boxes[2]));
     SendMessageW(plain, WM_SETFONT, 0, FALSE);
@@ -302,8 +312,9 @@ int wmain(int argc, wchar_t** argv)
         static_cast<DWORD>(GetWindowLongPtrW(box, GWL_STYLE)) & ~WS_TABSTOP, 0, 0,
         place.right - place.left, place.bottom - place.top, holder, nullptr, nullptr, nullptr);
     SendMessageW(plain, EM_SETLIMITTEXT, win32::versebox::limit, 0);
-    compare(window, plain, mixedwords(pasted, hebrew), hebrew, rounds, "paste", "key");
-    compare(window, plain, mixedwords(pasted, georgian), georgian, rounds, "richpaste", "richkey");
+    compare(window, plain, mixedwords(pasted, hebrew), hebrew, rounds, "paste", "key", nullptr);
+    compare(window, plain, mixedwords(pasted, georgian), georgian, rounds, "richpaste", "richkey",
+            "richfacekey");
     DestroyWindow(holder);
     return 0;
 }

@@ -461,7 +461,8 @@ TEST_F(Form2Win32Test, TheBoxOfManyFacesKeepsTheTextAndTheSelection)
 }
 
 // Ctrl+Z in the box of many faces takes back what was typed or pasted, Ctrl+Y does it again: the
-// faces the box gives the new text are no steps of the user's, and a word typed is one step.
+// faces the box gives the new text are no steps of the user's, and a word typed in one face is one
+// step, in the face it needs as it goes in.
 TEST_F(Form2Win32Test, UndoInTheBoxOfManyFacesTakesBackWhatWasTyped)
 {
     opentheaddwindow();
@@ -473,7 +474,7 @@ TEST_F(Form2Win32Test, UndoInTheBoxOfManyFacesTakesBackWhatWasTyped)
     const auto holds = [&](const std::wstring& text) {
         return settle([&] { return win32::windowtext(textbox()) == text; });
     };
-    for (const std::wstring typed : {L"\u10da", L"\u7948", L"\U0001F64F", L"Pray"}) {
+    for (const std::wstring typed : {L"\u10da\u10dd", L"\u7948\u7977", L"\U0001F64F", L"Pray"}) {
         SCOPED_TRACE(win32::narrow(typed));
         type(typed);
         presskey('Z', {VK_CONTROL});

@@ -133,12 +133,7 @@ void Form2::fitboxfont(std::wstring text)
         postrefit();
         return;
     }
-    std::wstring face;
-    {
-        const ScopedDC dc(CreateCompatibleDC(nullptr));
-        SelectObject(dc.get(), paint().controls());
-        face = boxfaces_.update(dc.get(), std::move(text));
-    }
+    const std::wstring face = boxfaces_.update(controlsdc().get(), std::move(text));
     if (boxfaces_.facesneeded() > 1 && versebox::richavailable())
         postrefit();
     else
@@ -157,8 +152,7 @@ void Form2::refitbox()
 {
     refitposted_ = false;
     const std::wstring text = windowtext(Text1);
-    const ScopedDC dc(CreateCompatibleDC(nullptr));
-    SelectObject(dc.get(), paint().controls());
+    const ScopedDC dc = controlsdc();
     std::wstring face = boxfaces_.update(dc.get(), text);
     const bool rich = boxfaces_.facesneeded() > 1 && versebox::richavailable();
     if (rich != versebox::isrich(Text1)) {
@@ -173,6 +167,13 @@ void Form2::refitbox()
     versebox::setfaces(Text1, text, from, to, boxfaces_.changedruns());
 }
 
+ScopedDC Form2::controlsdc() const
+{
+    ScopedDC dc(CreateCompatibleDC(nullptr));
+    SelectObject(dc.get(), paint().controls());
+    return dc;
+}
+
 void Form2::facefortyped(wchar_t unit)
 {
     // A unit that belongs to the character before it wherever it stands, a mark, a joiner or half
@@ -181,9 +182,7 @@ void Form2::facefortyped(wchar_t unit)
     // text around it makes, refitbox sets the right one.
     if (ishighsurrogate(unit) || islowsurrogate(unit) || joinsbefore(unit) || drawsnothing(unit))
         return;
-    const ScopedDC dc(CreateCompatibleDC(nullptr));
-    SelectObject(dc.get(), paint().controls());
-    const std::vector<FaceRun> runs = faceruns(dc.get(), std::wstring_view(&unit, 1));
+    const std::vector<FaceRun> runs = faceruns(controlsdc().get(), std::wstring_view(&unit, 1));
     if (runs.size() == 1)
         versebox::setinsertionface(Text1, runs.front());
 }

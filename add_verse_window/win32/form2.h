@@ -47,6 +47,8 @@ private:
     void fitboxfont(std::wstring text);
     // Gives the box the kind, fonts or faces its text needs; see versebox::rebuild.
     void refitbox();
+    // A device context in the controls' font, the one the box's faces are counted in.
+    ScopedDC controlsdc() const;
     // Has the rich box give `unit`, about to be typed into it, the face it needs as it goes in.
     void facefortyped(wchar_t unit);
     // Puts a box of the rich kind, or of the plain one, in the box's place.

@@ -2,7 +2,7 @@
 // the text, in one run: a paste of words of Latin, Chinese and Hebrew, and one key typed at the
 // end of a box that holds all but one character it can (then taken back); then the same with
 // Georgian in place of Hebrew, which takes the box of the rich kind. Rounds alternate which goes
-// first. The rich box's key is also typed into the system's rich edit box alone, holding the same
+// first. The rich box's keys are also typed into the system's rich edit box alone, holding the same
 // text in the same faces. Start it in a folder that holds a verse file; it prints, for each
 // figure, the medians of the thread's CPU time and of the wall time, box and plain EDIT:
 //   paste CHARACTERS cpu BOX PLAIN ms wall BOX PLAIN ms
@@ -151,7 +151,7 @@ void print(const char* what, std::size_t characters, const std::vector<Cost>& bo
     std::fflush(stdout);
 }
 
-// Streams `box`'s rich text out into a string, or that string into `box`.
+// Streams a box's rich text out into a string (streamout), or a string into a box (streamin).
 DWORD CALLBACK streamout(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* done)
 {
     reinterpret_cast<std::string*>(cookie)->append(reinterpret_cast<const char*>(buffer),
